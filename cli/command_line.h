@@ -1,0 +1,27 @@
+// Option handling shared by the commands: help, usage errors and common values.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "options.h"
+
+namespace vexa::cli {
+
+// Parses a command's arguments. Returns nothing when the command should end at once with
+// `exitCode`: after printing its help (0), or after a usage error (2).
+std::optional<ParsedArgs> ParseCommand(const std::string& command, const Args& args,
+                                       const std::vector<OptionSpec>& specs, const char* usage,
+                                       Console& console, int& exitCode);
+
+// Reports a usage error of `command` and returns the usage exit status.
+int UsageError(const std::string& command, const std::string& text, Console& console);
+
+// The --threads value, or the machine's default; nothing (reported) when it is not a number
+// from 1 to 64.
+std::optional<unsigned> ThreadsOption(const std::string& command, const ParsedArgs& parsed,
+                                      Console& console);
+
+}  // namespace vexa::cli
