@@ -65,4 +65,18 @@ bool FindInexactWord(const wchar_t* arguments, char* word, size_t wordSize) {
     return false;
 }
 
+std::unique_ptr<wchar_t[]> WideFromUtf8(const char* text) {
+    const int length = ::MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
+    std::unique_ptr<wchar_t[]> wide(new wchar_t[size_t(length > 0 ? length : 1)]());
+    ::MultiByteToWideChar(CP_UTF8, 0, text, -1, wide.get(), length);
+    return wide;
+}
+
+std::unique_ptr<char[]> Utf8FromWide(const wchar_t* text) {
+    const int size = ::WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    std::unique_ptr<char[]> utf8(new char[size_t(size > 0 ? size : 1)]());
+    ::WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8.get(), size, nullptr, nullptr);
+    return utf8;
+}
+
 }  // namespace sfx

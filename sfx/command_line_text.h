@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 
 namespace sfx {
 
@@ -16,5 +17,10 @@ char* AnsiArguments(const wchar_t* arguments);
 // exactly, and writes it to `word` as AnsiArguments gives it ('?' in place of what is lost),
 // cut to `wordSize`. False when every word comes through unchanged.
 bool FindInexactWord(const wchar_t* arguments, char* word, size_t wordSize);
+
+// UTF-8 (the command line as the switches are read) and UTF-16, both ways; either carries every
+// character the other does.
+std::unique_ptr<wchar_t[]> WideFromUtf8(const char* text);
+std::unique_ptr<char[]> Utf8FromWide(const wchar_t* text);
 
 }  // namespace sfx

@@ -2,12 +2,7 @@
 
 #include <windows.h>
 
-#include <cstdlib>
-#include <cstring>
-#include <memory>
-
-#include "command_line_text.h"
-#include "text_format.h"
+#include <cwchar>
 
 extern "C" {
 char DefaultDestination[256] = "\0???";
@@ -15,19 +10,15 @@ char DefaultDestination[256] = "\0???";
 
 namespace sfx {
 
-bool GetDefaultDestination(char* out) {
-    out[0] = '\0';
-    wchar_t wide[256];
-    const DWORD length = ::GetModuleFileNameW(nullptr, wide, 256);
-    char inexact[2];
-    if (length == 0 || length >= 256 || FindInexactWord(wide, inexact, sizeof inexact))
+bool GetDefaultDestination(wchar_t* out) {
+    out[0] = L'\0';
+    const DWORD length = ::GetModuleFileNameW(nullptr, out, kDefaultDestinationSize);
+    if (length == 0 || length >= kDefaultDestinationSize) {
+        out[0] = L'\0';
         return false;
-    const std::unique_ptr<char[]> path(AnsiArguments(wide));
-    if (std::strlen(path.get()) >= 256) return false;
-    char drive[_MAX_DRIVE];
-    char directory[_MAX_DIR];
-    ::_splitpath(path.get(), drive, directory, nullptr, nullptr);
-    FormatText(out, 256, "%s%s", drive, directory);
+    }
+    // The folder, with its backslash: the name after it goes.
+    if (wchar_t* last = std::wcsrchr(out, L'\\')) last[1] = L'\0';
     return true;
 }
 

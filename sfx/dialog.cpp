@@ -1,9 +1,11 @@
 #include "dialog.h"
 
-#include <cstring>
+#include <cwchar>
+#include <memory>
 #include <mutex>
 
 #include "buffer_sizes.h"
+#include "command_line_text.h"
 #include "default_destination.h"
 #include "destination_edit.h"
 #include "dialog_updates.h"
@@ -32,9 +34,10 @@ void ShowDestinationTooLong(HWND dialog) {
                   MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
 }
 
-void ShowUnknownVariable(HWND dialog, const std::string& name) {
+void ShowUnknownVariable(HWND dialog, const wchar_t* name) {
     char text[kErrorTextSize];
-    FormatText(text, sizeof text, kUnknownVariableFormat, name.c_str());
+    const std::unique_ptr<char[]> shown(AnsiArguments(name));
+    FormatText(text, sizeof text, kUnknownVariableFormat, shown.get());
     ::MessageBoxA(dialog, text, "Error", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
 }
 
@@ -51,8 +54,8 @@ void OnExtract(HWND dialog) {
             return;
     }
     // The worker takes its destination from the edit, which now holds the absolute path.
-    if (std::strcmp(destination.typed, destination.path) != 0)
-        ::SetDlgItemTextA(dialog, IDC_DESTINATION, destination.path);
+    if (std::wcscmp(destination.typed, destination.path) != 0)
+        ::SetDlgItemTextW(dialog, IDC_DESTINATION, destination.path);
     ExtractionState& state = StateOf(dialog);
     // A destination refused here leaves the dialog open for another; closing it then counts as
     // cancelled, as nothing was extracted.
@@ -94,9 +97,9 @@ void OnClose(HWND dialog) {
 
 void OnBrowse(HWND dialog) {
     // Cancelled, or an item without a file-system path: the destination stays as it was.
-    char path[MAX_PATH] = "";
+    wchar_t path[MAX_PATH] = L"";
     const FolderPick pick = PickFolder(dialog, path);
-    if (pick == FolderPick::Picked) ::SetDlgItemTextA(dialog, IDC_DESTINATION, path);
+    if (pick == FolderPick::Picked) ::SetDlgItemTextW(dialog, IDC_DESTINATION, path);
     // Without the system's picker the destination can still be typed.
     if (pick == FolderPick::Unavailable) ::EnableWindow(::GetDlgItem(dialog, IDC_BROWSE), FALSE);
 }
@@ -109,7 +112,7 @@ INT_PTR CALLBACK ExtractDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
             ::SetWindowLongPtrA(dialog, DWLP_USER, lParam);
             ExtractionState& state = StateOf(dialog);
             state.dialog = dialog;
-            ::SetDlgItemTextA(dialog, IDC_DESTINATION, state.initialDestination);
+            ::SetDlgItemTextW(dialog, IDC_DESTINATION, state.initialDestination);
             if (state.overwriteTicked) ::CheckDlgButton(dialog, IDC_OVERWRITE, BST_CHECKED);
             if (state.extractAtOnce) {
                 ::EnableWindow(::GetDlgItem(dialog, IDC_DESTINATION), FALSE);

@@ -4,7 +4,7 @@
 // pseudo-relocations (the link refuses auto-imported data), no TLS directory or callbacks, no
 // signal or math-error handlers, no FPU reset (doubles live in SSE registers). msvcrt.dll
 // initialises itself in its own DllMain, which is all its functions the stub calls (malloc,
-// _vsnprintf, _splitpath, the string functions) need.
+// _vsnprintf, the string functions) need.
 #include <windows.h>
 
 #include "command_line_text.h"
@@ -39,8 +39,8 @@ int ShowCommand() {
 extern "C" __attribute__((force_align_arg_pointer, noreturn)) void SfxEntry() {
     RunStaticConstructors();
     const auto instance = reinterpret_cast<HINSTANCE>(&__ImageBase);
-    // From the wide command line: the ANSI one would bring look-alikes of what the code page
-    // lacks.
-    char* arguments = sfx::AnsiArguments(sfx::SkipProgramName(::GetCommandLineW()));
+    // From the wide command line, in UTF-8: the ANSI one would bring look-alikes of what the
+    // code page lacks, and could not carry a destination such as "日本" at all.
+    char* arguments = sfx::Utf8FromWide(sfx::SkipProgramName(::GetCommandLineW())).release();
     ::ExitProcess(static_cast<UINT>(::WinMain(instance, nullptr, arguments, ShowCommand())));
 }

@@ -45,7 +45,7 @@ struct ExtractionState {
     // The folder the program to run after extraction was extracted into (or found in, the
     // same byte for byte): it starts there, whatever the destination edit says by then. Only
     // with programReady does it run at all.
-    char extractedTo[kEditBufferSize] = {};
+    wchar_t extractedTo[kEditBufferSize] = {};
     bool programReady = false;
 
     // Set before the dialog starts and only read afterwards.
@@ -56,7 +56,7 @@ struct ExtractionState {
     // That program's entry name, as the run command gives it.
     std::string_view programEntry;
     // The destination the dialog starts with.
-    const char* initialDestination = nullptr;
+    const wchar_t* initialDestination = nullptr;
     // The destination came from the command line: it is created without a question.
     bool createWithoutAsking = false;
     // "Overwrite files automatically" starts ticked.

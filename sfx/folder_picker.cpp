@@ -16,8 +16,8 @@ struct PickerFunctions {
     decltype(::CoInitialize)* coInitialize;
     decltype(::CoUninitialize)* coUninitialize;
     decltype(::CoTaskMemFree)* coTaskMemFree;
-    decltype(::SHBrowseForFolderA)* browseForFolder;
-    decltype(::SHGetPathFromIDListA)* pathFromIdList;
+    decltype(::SHBrowseForFolderW)* browseForFolder;
+    decltype(::SHGetPathFromIDListW)* pathFromIdList;
 
     bool Complete() const {
         return coInitialize && coUninitialize && coTaskMemFree && browseForFolder && pathFromIdList;
@@ -29,8 +29,8 @@ PickerFunctions LoadPickerFunctions() {
         SystemFunction<decltype(::CoInitialize)>(kComLibrary, "CoInitialize"),
         SystemFunction<decltype(::CoUninitialize)>(kComLibrary, "CoUninitialize"),
         SystemFunction<decltype(::CoTaskMemFree)>(kComLibrary, "CoTaskMemFree"),
-        SystemFunction<decltype(::SHBrowseForFolderA)>("shell32.dll", "SHBrowseForFolderA"),
-        SystemFunction<decltype(::SHGetPathFromIDListA)>("shell32.dll", "SHGetPathFromIDListA"),
+        SystemFunction<decltype(::SHBrowseForFolderW)>("shell32.dll", "SHBrowseForFolderW"),
+        SystemFunction<decltype(::SHGetPathFromIDListW)>("shell32.dll", "SHGetPathFromIDListW"),
     };
 }
 
@@ -70,13 +70,13 @@ class PickedItem {
 
 }  // namespace
 
-FolderPick PickFolder(HWND owner, char (&path)[MAX_PATH]) {
+FolderPick PickFolder(HWND owner, wchar_t (&path)[MAX_PATH]) {
     const PickerFunctions functions = LoadPickerFunctions();
     if (!functions.Complete()) return FolderPick::Unavailable;
     const ComApartment com(functions);
-    BROWSEINFOA info{};
+    BROWSEINFOW info{};
     info.hwndOwner = owner;
-    info.lpszTitle = "Select the folder to extract to";
+    info.lpszTitle = L"Select the folder to extract to";
     info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE | BIF_UAHINT;  // 0x0141
     const PickedItem picked(functions.browseForFolder(&info), functions);
     if (!picked.Get()) return FolderPick::None;

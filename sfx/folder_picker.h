@@ -12,7 +12,8 @@ enum class FolderPick {
     Unavailable  // the system's picker could not be loaded: Browse is then turned off
 };
 
-FolderPick PickFolder(HWND owner, char (&path)[MAX_PATH]);
+// The picked folder comes wide: it may hold what the ANSI code page lacks.
+FolderPick PickFolder(HWND owner, wchar_t (&path)[MAX_PATH]);
 
 // COM's DLL: the picker's, and loaded before the dialog opens (main.cpp says why). One object,
 // so its name is stored once.

@@ -6,6 +6,8 @@
 #include <commctrl.h>
 
 #include <cstring>
+#include <cwchar>
+#include <memory>
 
 #include "command_line_text.h"
 #include "default_destination.h"
@@ -26,6 +28,7 @@
 #include "system_libraries.h"
 #include "text_format.h"
 #include "usage_box.h"
+#include "wide_text.h"
 #include "worker.h"
 
 namespace {
@@ -41,13 +44,14 @@ constinit Switches g_switches;
 // remove; its owner, in WinMain, removes it on every other path.
 constinit PrivateTempFolder* g_tempFolder = nullptr;
 
-// Creates the log's folder where it is missing, then the log. False when it cannot be written.
+// Creates the log's folder where it is missing, then the log (`typed` in UTF-8, as the command
+// line gave it). False when it cannot be written.
 bool OpenLogCreatingItsFolder(const char* typed) {
-    char path[MAX_PATH];
-    const DWORD length = ::GetFullPathNameA(typed, sizeof path, path, nullptr);
-    if (length == 0 || length >= sizeof path) return false;
-    char folder[MAX_PATH + 1];
-    GetDirectoryPart(folder, sizeof folder, path);
+    wchar_t path[MAX_PATH];
+    const DWORD length = ::GetFullPathNameW(WideFromUtf8(typed).get(), MAX_PATH, path, nullptr);
+    if (length == 0 || length >= MAX_PATH) return false;
+    wchar_t folder[MAX_PATH + 1];
+    GetDirectoryPart(folder, MAX_PATH + 1, path);
     SilentPrompts prompts;
     if (folder[0] && !EnsureDirectoryPath(folder, false, prompts)) return false;
     return OpenRunLog(path);
@@ -67,14 +71,17 @@ unsigned ReportDamagedSettings(const char* commandLine) {
     return kExitArchiveUnreadable;
 }
 
+// `fault` in UTF-8, as the command line gave it; shown in the code page, '?' for what it lacks.
 unsigned ReportBadCommandLine(const char* fault) {
-    LogLine("Error: unknown switch or value: %s", fault);
-    if (!Silent()) ShowUsageBox(fault);
+    const std::unique_ptr<char[]> shown(AnsiArguments(WideFromUtf8(fault).get()));
+    LogLine("Error: unknown switch or value: %s", shown.get());
+    if (!Silent()) ShowUsageBox(shown.get());
     return kExitBadCommandLine;
 }
 
 // Every check of the command line: the fault, or null when it can be used. `inexact` is a word
-// the ANSI code page could not carry exactly (empty when there is none).
+// of the program's arguments, which go on in the ANSI code page, that the code page could not
+// carry exactly (empty when there is none).
 const char* CommandLineFault(const Switches& switches, const char* inexact) {
     if (inexact[0]) {
         static char fault[96];
@@ -89,16 +96,17 @@ const char* CommandLineFault(const Switches& switches, const char* inexact) {
 }
 
 // Extracts into `typed` (a destination as the dialog takes it) without any window.
-unsigned ExtractWithoutDialog(const char* typed, OverwritePolicy existingFiles) {
+unsigned ExtractWithoutDialog(const wchar_t* typed, OverwritePolicy existingFiles) {
     const ResolvedDestination destination = ResolveDestinationText(typed);
     if (destination.problem != ResolvedDestination::Problem::None) {
-        LogLine("Error: the destination cannot be used: %s", typed);
+        LogLine("Error: the destination cannot be used: %s",
+                std::unique_ptr<char[]>(AnsiArguments(typed)).get());
         return kExitDestinationFailed;
     }
     return ExtractSilently(g_state, destination, existingFiles);
 }
 
-unsigned ExtractWithDialog(HINSTANCE instance, const char* typed, const Switches& switches,
+unsigned ExtractWithDialog(HINSTANCE instance, const wchar_t* typed, const Switches& switches,
                            bool runAfterExtraction, bool intoTemp) {
     // The dialog's progress bar is a common control: without comctl32 there is no dialog.
     const auto initCommonControls = vexa::win32::SystemFunction<decltype(::InitCommonControls)>(
@@ -117,7 +125,8 @@ unsigned ExtractWithDialog(HINSTANCE instance, const char* typed, const Switches
         switches.overwrite == OverwritePolicy::Skip ? OverwritePolicy::Skip : OverwritePolicy::Ask;
     g_state.runAfterExtraction = runAfterExtraction;
     g_state.extractAtOnce = intoTemp;
-    ::DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_EXTRACT), nullptr, ExtractDialogProc,
+    // A Unicode dialog: its destination edit carries any name the file system holds.
+    ::DialogBoxParamW(instance, MAKEINTRESOURCEW(IDD_EXTRACT), nullptr, ExtractDialogProc,
                       reinterpret_cast<LPARAM>(&g_state));
     return g_state.exitCode.load();
 }
@@ -136,9 +145,15 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     // Without its maker's word the self-extractor ignores its command line, as it always did.
     Switches& switches = g_switches;
     char inexact[64] = "";
+    // The program's arguments go on in the code page, turned back from UTF-8.
+    std::unique_ptr<char[]> programArguments;
     if (settings.Has(vexa::pe::kHonourSwitches)) {
         ParseSwitches(commandLine, switches);
-        FindInexactWord(SkipProgramName(::GetCommandLineW()), inexact, sizeof inexact);
+        if (switches.programArguments) {
+            const std::unique_ptr<wchar_t[]> wide = WideFromUtf8(switches.programArguments);
+            FindInexactWord(wide.get(), inexact, sizeof inexact);
+            programArguments.reset(AnsiArguments(wide.get()));
+        }
     }
     SetSilent(settings.Has(vexa::pe::kAlwaysSilent) || switches.silent);
     // The log is opened (and an existing one replaced) only once the whole command line is
@@ -152,18 +167,16 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
         return kExitSuccess;
     }
 
-    char typed[kEditBufferSize];
+    // Wide from here on: every folder and file is made through the wide calls.
+    std::unique_ptr<wchar_t[]> typed(new wchar_t[kDestinationPathSize + 1]);
     if (switches.destination[0]) {
-        std::strcpy(typed, switches.destination);
+        typed = WideFromUtf8(switches.destination);
     } else if (DefaultDestination[0] != '\0') {
-        std::strcpy(typed, DefaultDestination);
-    } else {
-        const bool spelled = GetDefaultDestination(typed);
+        std::wcscpy(typed.get(), WideFromAnsi(DefaultDestination).get());
+    } else if (!GetDefaultDestination(typed.get())) {
         // A silent run has nobody to choose another.
-        if (!spelled && Silent()) {
-            LogLine(
-                "Error: the program's own folder cannot be named in this computer's code "
-                "page; give a destination with /D=");
+        if (Silent()) {
+            LogLine("Error: the program's own folder cannot be named; give a destination with /D=");
             return kExitDestinationFailed;
         }
     }
@@ -181,7 +194,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
                               MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
             return kExitDestinationFailed;
         }
-        std::strcpy(typed, temp.Path());
+        typed.reset(new wchar_t[kDestinationPathSize + 1]);
+        std::wcscpy(typed.get(), WideFromAnsi(temp.Path()).get());
     }
 
     const bool runAfterExtraction = !settings.runCommand.empty();
@@ -191,9 +205,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
         const OverwritePolicy existingFiles = switches.overwrite == OverwritePolicy::Skip
                                                   ? OverwritePolicy::Skip
                                                   : OverwritePolicy::Replace;
-        outcome = ExtractWithoutDialog(typed, existingFiles);
+        outcome = ExtractWithoutDialog(typed.get(), existingFiles);
     } else {
-        outcome = ExtractWithDialog(instance, typed, switches, runAfterExtraction, intoTemp);
+        outcome = ExtractWithDialog(instance, typed.get(), switches, runAfterExtraction, intoTemp);
     }
     LogLine("Extraction ended with exit code %u", outcome);
     // Nothing runs after a failed or cancelled extraction.
@@ -203,7 +217,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
         outcome = RefuseProgramNotExtracted(g_state.programEntry);
     } else if (outcome == kExitSuccess && runAfterExtraction) {
         outcome =
-            RunProgramAndWait(g_state.extractedTo, settings.runCommand, switches.programArguments);
+            RunProgramAndWait(g_state.extractedTo, settings.runCommand, programArguments.get());
         LogLine("The program ended with exit code %u", outcome);
     }
     return int(outcome);

@@ -1,6 +1,7 @@
 #include "paths.h"
 
 #include <cstring>
+#include <cwchar>
 
 #include "run_log.h"
 #include "unique_handle.h"
@@ -14,8 +15,8 @@ namespace {
 constexpr char kCreateQuestion[] = "This directory does not exist, create now?";
 constexpr char kCreateFailed[] = "Error creating directory";
 
-bool DirectoryExists(const char* prefix) {
-    return ::SetCurrentDirectoryA(prefix) != FALSE;
+bool DirectoryExists(const wchar_t* prefix) {
+    return ::SetCurrentDirectoryW(prefix) != FALSE;
 }
 
 }  // namespace
@@ -33,63 +34,62 @@ void SilentPrompts::CreationFailed() {
     LogLine("Error: %s", kCreateFailed);
 }
 
-void AppendBackslash(char* path) {
-    const size_t length = std::strlen(path);
-    if (length == 0 || path[length - 1] != '\\') {
-        path[length] = '\\';
-        path[length + 1] = '\0';
+void AppendBackslash(wchar_t* path) {
+    const size_t length = std::wcslen(path);
+    if (length == 0 || path[length - 1] != L'\\') {
+        path[length] = L'\\';
+        path[length + 1] = L'\0';
     }
 }
 
-bool EnsureDirectoryPath(char* path, bool ask, DirectoryPrompts& prompts, KnownDirectories* known) {
+bool EnsureDirectoryPath(wchar_t* path, bool ask, DirectoryPrompts& prompts,
+                         KnownDirectories* known) {
     AppendBackslash(path);
-    const size_t length = std::strlen(path);
+    const size_t length = std::wcslen(path);
     if (known && known->Contains(path)) return true;
-    std::string prefix;
     bool agreed = false;
-    for (size_t i = 0; i < length;) {
-        if (path[i] == ':') {
-            i += 2;  // the backslash of a drive root is never tested or created
+    for (size_t i = 0; i < length; ++i) {
+        if (path[i] == L':') {
+            ++i;  // the backslash of a drive root is never tested or created
             continue;
         }
-        if (path[i] == '\\') {
-            prefix.assign(path, i + 1);
-            if (!known || !known->Contains(prefix)) {
-                if (!DirectoryExists(prefix.c_str())) {
-                    if (ask && !agreed && !prompts.ConfirmCreate()) return false;
-                    agreed = true;
-                    if (!::CreateDirectoryA(prefix.c_str(), nullptr)) {
-                        prompts.CreationFailed();
-                        return false;
-                    }
-                }
-                if (known) known->Add(prefix);
-            }
+        if (path[i] != L'\\') continue;
+        // Each level in turn, as the path up to its backslash.
+        const wchar_t kept = path[i + 1];
+        path[i + 1] = L'\0';
+        bool exists = (known && known->Contains(path)) || DirectoryExists(path);
+        if (!exists && (!ask || agreed || prompts.ConfirmCreate())) {
+            agreed = true;
+            exists = ::CreateDirectoryW(path, nullptr) != FALSE;
+            if (!exists) prompts.CreationFailed();
         }
-        ++i;
+        // (not existing here: the user said no, or it could not be made)
+        if (exists && known) known->Add(path);
+        path[i + 1] = kept;
+        if (!exists) return false;
     }
     return true;
 }
 
-bool EnsureDirectoryPath(HWND owner, char* path, bool ask, KnownDirectories* known) {
+bool EnsureDirectoryPath(HWND owner, wchar_t* path, bool ask, KnownDirectories* known) {
     MessageBoxPrompts prompts(owner);
     return EnsureDirectoryPath(path, ask, prompts, known);
 }
 
-void GetDirectoryPart(char* out, size_t outSize, const char* path) {
-    const char* last = std::strrchr(path, '\\');
+void GetDirectoryPart(wchar_t* out, size_t outSize, const wchar_t* path) {
+    const wchar_t* last = std::wcsrchr(path, L'\\');
     const size_t length = last ? size_t(last - path) + 1 : 0;
     const size_t copied = length < outSize ? length : outSize - 1;
-    std::memcpy(out, path, copied);
-    out[copied] = '\0';
+    std::wmemcpy(out, path, copied);
+    out[copied] = L'\0';
 }
 
-bool FileExists(const char* path) {
+bool FileExists(const wchar_t* path) {
     // Most destinations do not exist yet; the attributes say so without opening anything.
-    const DWORD attributes = ::GetFileAttributesA(path);
+    const DWORD attributes = ::GetFileAttributesW(path);
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
         return false;
-    const FileHandle file(::CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+    const FileHandle file(::CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     return bool(file);
 }

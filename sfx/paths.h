@@ -1,5 +1,5 @@
-// Destination path routines: directory creation with one question, trailing backslash,
-// directory part of a path, file existence.
+// Destination path routines (wide, so that every name the file system holds is reached): directory
+// creation with one question, trailing backslash, directory part of a path, file existence.
 #pragma once
 
 #include <windows.h>
@@ -41,16 +41,16 @@ class SilentPrompts final : public DirectoryPrompts {
 
 // Appends a backslash unless the path already ends with one (an empty path gets one too).
 // The buffer needs room for one more character.
-void AppendBackslash(char* path);
+void AppendBackslash(wchar_t* path);
 
 // Directories known to exist during one extraction run, each with its trailing backslash.
 class KnownDirectories {
   public:
-    bool Contains(const std::string& path) const { return paths_.count(path) != 0; }
-    void Add(std::string path) { paths_.insert(std::move(path)); }
+    bool Contains(const std::wstring& path) const { return paths_.count(path) != 0; }
+    void Add(std::wstring path) { paths_.insert(std::move(path)); }
 
   private:
-    std::unordered_set<std::string> paths_;
+    std::unordered_set<std::wstring> paths_;
 };
 
 // Makes sure every level of `path` exists, testing each level by making it the current
@@ -58,15 +58,15 @@ class KnownDirectories {
 // creation. Appends a trailing backslash in place. Returns true when every level exists.
 // With `known`, levels it holds are taken as existing without a test, and every level that
 // exists or was created is added to it.
-bool EnsureDirectoryPath(char* path, bool ask, DirectoryPrompts& prompts,
+bool EnsureDirectoryPath(wchar_t* path, bool ask, DirectoryPrompts& prompts,
                          KnownDirectories* known = nullptr);
-bool EnsureDirectoryPath(HWND owner, char* path, bool ask, KnownDirectories* known = nullptr);
+bool EnsureDirectoryPath(HWND owner, wchar_t* path, bool ask, KnownDirectories* known = nullptr);
 
 // Copies `path` up to and including its last backslash into `out` (size `outSize`, at least
 // the size of `path`); empty when there is no backslash.
-void GetDirectoryPart(char* out, size_t outSize, const char* path);
+void GetDirectoryPart(wchar_t* out, size_t outSize, const wchar_t* path);
 
 // True when `path` names a file that can be opened for reading.
-bool FileExists(const char* path);
+bool FileExists(const wchar_t* path);
 
 }  // namespace sfx

@@ -19,8 +19,8 @@ bool g_silent = false;
 
 }  // namespace
 
-bool OpenRunLog(const char* path) {
-    g_log = ::CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+bool OpenRunLog(const wchar_t* path) {
+    g_log = ::CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                           FILE_ATTRIBUTE_NORMAL, nullptr);
     return g_log != INVALID_HANDLE_VALUE;
 }

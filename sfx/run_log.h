@@ -6,7 +6,7 @@
 namespace sfx {
 
 // Creates (or replaces) the log file. False when it cannot be written.
-bool OpenRunLog(const char* path);
+bool OpenRunLog(const wchar_t* path);
 bool RunLogOpen();
 
 // One line, formatted with the system C library's printf; nothing when no log is open.

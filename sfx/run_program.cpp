@@ -5,9 +5,11 @@
 #include <shellapi.h>
 
 #include <cstring>
+#include <cwchar>
 #include <memory>
 
 #include "buffer_sizes.h"
+#include "command_line_text.h"
 #include "exit_codes.h"
 #include "folder_picker.h"
 #include "pe/stub_settings.h"
@@ -31,11 +33,11 @@ void ReportRunError(const char* text) {
     if (!Silent()) ::MessageBoxA(nullptr, text, "Error", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
 }
 
-void ReportStartFailure(const char* program, DWORD error) {
+void ReportStartFailure(const wchar_t* program, DWORD error) {
     char text[kErrorTextSize];
     FormatText(text, sizeof text,
                "The program to run after extraction could not be started:\n'%s'\n\nError %lu",
-               program, error);
+               std::unique_ptr<char[]>(AnsiArguments(program)).get(), error);
     ReportRunError(text);
 }
 
@@ -60,13 +62,13 @@ DWORD ExitCodeOf(HANDLE process) {
 
 // Through the shell, which asks for elevation when the program's manifest wants it and opens
 // what is not a program by its file type.
-unsigned RunThroughShell(const char* program, const char* arguments, const char* folder) {
+unsigned RunThroughShell(const wchar_t* program, const wchar_t* arguments, const wchar_t* folder) {
     // shell32 reaches ole32 through a delayed import, which Wine resolves program folder first
     // whatever the search was restricted to: ole32 and what it imports come from System32 now.
     (void)vexa::win32::LoadSystemLibrary(kComLibrary);
     const auto shellExecute =
-        SystemFunction<decltype(::ShellExecuteExA)>("shell32.dll", "ShellExecuteExA");
-    SHELLEXECUTEINFOA info{};
+        SystemFunction<decltype(::ShellExecuteExW)>("shell32.dll", "ShellExecuteExW");
+    SHELLEXECUTEINFOW info{};
     info.cbSize = sizeof info;
     info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | (Silent() ? SEE_MASK_FLAG_NO_UI : 0);
     info.lpFile = program;
@@ -94,34 +96,50 @@ unsigned RefuseProgramNotExtracted(std::string_view program) {
     return kExitRunFailed;
 }
 
-unsigned RunProgramAndWait(const char* folder, std::string_view command,
+unsigned RunProgramAndWait(const wchar_t* folder, std::string_view command,
                            const char* extraArguments) {
     if (!extraArguments) extraArguments = "";
     // Windows takes command lines of up to 32,767 characters.
     constexpr size_t kLineSize = 32768;
-    const std::unique_ptr<char[]> buffer(new char[3 * kLineSize]);
-    char* const program = buffer.get();
-    char* const arguments = program + kLineSize;
-    char* const line = arguments + kLineSize;
+    const std::unique_ptr<char[]> ansi(new char[2 * kLineSize]);
+    char* const relative = ansi.get();
+    char* const ansiArguments = relative + kLineSize;
     const std::string_view path = vexa::pe::RunProgram(command);
     const std::string_view fixed = vexa::pe::RunArguments(command);
-    // (A doubled backslash after a root folder is taken as one.)
-    FormatText(program, kLineSize, "%s\\%.*s", folder, int(path.size()), path.data());
-    for (char* c = program; *c; ++c)
+    FormatText(relative, kLineSize, "%.*s", int(path.size()), path.data());
+    for (char* c = relative; *c; ++c)
         if (*c == '/') *c = '\\';
     // Blanks between and after the arguments separate nothing more than one does.
-    FormatText(arguments, kLineSize, "%.*s %s", int(fixed.size()), fixed.data(), extraArguments);
-    FormatText(line, kLineSize, "\"%s\" %s", program, arguments);
-    LogLine("Running: %s", line);
+    FormatText(ansiArguments, kLineSize, "%.*s %s", int(fixed.size()), fixed.data(),
+               extraArguments);
+    LogLine("Running: \"%s\" %s", relative, ansiArguments);
+
+    // The folder is wide (it may hold what the code page lacks); the program's name and its
+    // arguments are bytes in the code page, turned as the ANSI calls would turn them.
+    const std::unique_ptr<wchar_t[]> wide(new wchar_t[3 * kLineSize]);
+    wchar_t* const program = wide.get();
+    wchar_t* const arguments = program + kLineSize;
+    wchar_t* const line = arguments + kLineSize;
+    ::MultiByteToWideChar(CP_ACP, 0, ansiArguments, -1, arguments, int(kLineSize));
+    // (A doubled backslash after a root folder is taken as one.)
+    std::wcscpy(program, folder);
+    std::wcscat(program, L"\\");
+    const size_t folderLength = std::wcslen(program);
+    ::MultiByteToWideChar(CP_ACP, 0, relative, -1, program + folderLength,
+                          int(kLineSize - folderLength));
+    std::wcscpy(line, L"\"");
+    std::wcscat(line, program);
+    std::wcscat(line, L"\" ");
+    std::wcsncat(line, arguments, kLineSize - std::wcslen(line) - 1);
 
     // Every process the program starts belongs to the job too, so the wait covers them all.
-    const KernelObject job(::CreateJobObjectA(nullptr, nullptr));
-    STARTUPINFOA startup{};
+    const KernelObject job(::CreateJobObjectW(nullptr, nullptr));
+    STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started{};
     // A console program of a silent run gets no console window either.
     const DWORD flags = CREATE_SUSPENDED | (Silent() ? CREATE_NO_WINDOW : 0);
-    if (!::CreateProcessA(program, line, nullptr, nullptr, FALSE, flags, nullptr, folder, &startup,
+    if (!::CreateProcessW(program, line, nullptr, nullptr, FALSE, flags, nullptr, folder, &startup,
                           &started)) {
         const DWORD error = ::GetLastError();
         if (error == kElevationRequired || error == ERROR_BAD_EXE_FORMAT)

@@ -15,7 +15,7 @@ namespace sfx {
 // kExitRunFailed.
 unsigned RefuseProgramNotExtracted(std::string_view program);
 
-unsigned RunProgramAndWait(const char* folder, std::string_view command,
+unsigned RunProgramAndWait(const wchar_t* folder, std::string_view command,
                            const char* extraArguments);
 
 }  // namespace sfx

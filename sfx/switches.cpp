@@ -31,13 +31,17 @@ bool IsLoneDashes(const char* begin, const char* end) {
 
 // Copies [begin, end) into `out` without quotes (around the value or the whole switch; a quote
 // is never part of a Windows path) and without blanks at either end. False when it is empty,
-// does not fit, or holds a control character.
-bool CopyValue(const char* begin, const char* end, char* out, size_t outSize) {
+// does not fit, holds more than `maxChars` characters (UTF-8 sequences), or holds a control
+// character.
+bool CopyValue(const char* begin, const char* end, char* out, size_t outSize,
+               size_t maxChars = size_t(-1)) {
     size_t length = 0;
+    size_t chars = 0;
     for (; begin < end; ++begin) {
         const unsigned char c = static_cast<unsigned char>(*begin);
         if (c == '"') continue;
-        if (c < 0x20 || c == 0x7F || length + 1 >= outSize) {
+        if ((c & 0xC0) != 0x80) ++chars;  // not a continuation byte
+        if (c < 0x20 || c == 0x7F || length + 1 >= outSize || chars > maxChars) {
             out[0] = '\0';  // nothing of a refused value is kept
             return false;
         }
@@ -104,9 +108,10 @@ void ParseSwitches(const char* line, Switches& switches) {
                 if (IsLoneDashes(next, nextEnd) || LooksLikeSwitch(next, nextEnd)) break;
                 end = nextEnd;
             }
-            ok = CopyValue(value, end, switches.destination, sizeof switches.destination);
+            ok = CopyValue(value, end, switches.destination, sizeof switches.destination,
+                           kEditChars + 1);
         } else if (NameIs(name, nameLength, "log")) {
-            ok = CopyValue(value, end, switches.logPath, sizeof switches.logPath);
+            ok = CopyValue(value, end, switches.logPath, sizeof switches.logPath, MAX_PATH - 1);
         } else if (NameIs(name, nameLength, "o")) {
             char policy[8];
             ok = CopyValue(value, end, policy, sizeof policy);

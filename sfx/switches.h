@@ -7,7 +7,8 @@
 //   /LOG=FILE        a log of what happened
 //   /? or /H         a box that lists the switches and exit codes
 //   -- ARGUMENTS     passed on to the program run after extraction
-// Case is ignored, and '-' may stand for '/'.
+// Case is ignored, and '-' may stand for '/'. The line is read in UTF-8, which carries every
+// character the system's wide command line holds, while the switches' own marks stay ASCII bytes.
 #pragma once
 
 #include <windows.h>
@@ -22,8 +23,9 @@ struct Switches {
     bool silent = false;
     bool help = false;
     OverwritePolicy overwrite = OverwritePolicy::Unset;
-    char destination[kEditBufferSize] = {};  // empty: none given
-    char logPath[MAX_PATH] = {};             // empty: no log
+    // UTF-8 (up to three bytes for each UTF-16 character).
+    char destination[3 * kEditBufferSize] = {};  // empty: none given
+    char logPath[3 * MAX_PATH] = {};             // empty: no log
     // Verbatim, after the lone "--"; points into the command line. Null when there is none.
     const char* programArguments = nullptr;
     // Not empty when the command line cannot be used: the switch or value at fault.

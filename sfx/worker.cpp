@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "buffer_sizes.h"
+#include "command_line_text.h"
 #include "destination_edit.h"
 #include "dialog.h"
 #include "dialog_updates.h"
@@ -30,7 +31,7 @@ namespace sfx {
 
 namespace {
 
-constexpr char kAppCaption[] = "Tarnwick Archiver SFX";
+constexpr wchar_t kAppCaption[] = L"Tarnwick Archiver SFX";
 constexpr COLORREF kBarColour = RGB(11, 125, 190);  // 0xBE7D0B
 
 // Where the decode running now reports its progress. The library's progress callback carries
@@ -91,7 +92,7 @@ class RunFrontEnd {
     // The destination for the next entry.
     virtual const ResolvedDestination& Destination() = 0;
     virtual void ShowError(const char* text) = 0;
-    virtual OverwriteAnswer AskOverwrite(const char* path) = 0;
+    virtual OverwriteAnswer AskOverwrite(const wchar_t* path) = 0;
     virtual DirectoryPrompts& Prompts() = 0;
     // Makes the destination ready once the archive has been read; false when it cannot be.
     virtual bool PrepareDestination() { return true; }
@@ -122,10 +123,12 @@ class DialogFrontEnd final : public RunFrontEnd {
 
     void ShowError(const char* text) override { ShowErrorBox(text); }
 
-    OverwriteAnswer AskOverwrite(const char* path) override {
-        char question[kOverwriteQuestionSize];
-        FormatText(question, sizeof question, "File %s exists already, ovewrite it?", path);
-        switch (::MessageBoxA(dialog_, question, kAppCaption, MB_YESNOCANCEL | MB_ICONQUESTION)) {
+    OverwriteAnswer AskOverwrite(const wchar_t* path) override {
+        wchar_t question[kOverwriteQuestionSize];
+        std::wcscpy(question, L"File ");
+        std::wcscat(question, path);
+        std::wcscat(question, L" exists already, ovewrite it?");
+        switch (::MessageBoxW(dialog_, question, kAppCaption, MB_YESNOCANCEL | MB_ICONQUESTION)) {
             case IDNO:
                 return OverwriteAnswer::No;
             case IDCANCEL:
@@ -152,11 +155,11 @@ class SilentFrontEnd final : public RunFrontEnd {
     const ResolvedDestination& Destination() override { return destination_; }
     void ShowError(const char* text) override { LogLine("Error: %s", text); }
     // A silent run replaces or skips by its policy and never asks.
-    OverwriteAnswer AskOverwrite(const char*) override { return OverwriteAnswer::No; }
+    OverwriteAnswer AskOverwrite(const wchar_t*) override { return OverwriteAnswer::No; }
     DirectoryPrompts& Prompts() override { return prompts_; }
     bool PrepareDestination() override {
-        char path[kEditBufferSize + 1];
-        std::strcpy(path, destination_.path);
+        wchar_t path[kEditBufferSize + 1];
+        std::wcscpy(path, destination_.path);
         return EnsureDirectoryPath(path, false, prompts_);
     }
 
@@ -192,10 +195,10 @@ class ExtractionRun {
     }
 
   private:
-    bool BuildDestinationPath(const char* name, char (&path)[kDestinationPathSize]);
+    bool BuildDestinationPath(const char* name, wchar_t (&path)[kDestinationPathSize]);
     // For the program to run after extraction: whether it may run (extracted by this run, or
     // found byte for byte the same), and from which folder.
-    void NoteProgram(void* stream, const char* name, const char* path, bool extracted);
+    void NoteProgram(void* stream, const char* name, const wchar_t* path, bool extracted);
     // True when a level of the entry's folder below the destination is a link (a junction or
     // symbolic link), which extraction never passes through.
     bool MeetsLinkBelowRoot(const char* name) const;
@@ -203,7 +206,7 @@ class ExtractionRun {
     // folder: the destination's own (links above it are the user's choice) and the entry's
     // levels. False when the destination cannot be opened.
     bool FinalFolderOf(const char* name, wchar_t (&folder)[kFinalPathSize + kDestinationPathSize]);
-    bool EnsureDirectory(char* directory);
+    bool EnsureDirectory(wchar_t* directory);
     // Every box first brings the controls up to date, as the user would expect under it.
     [[gnu::format(ms_printf, 2, 3)]] void ReportErrorNow(const char* format, ...);
 
@@ -212,8 +215,8 @@ class ExtractionRun {
     OverwritePolicy existingFiles_;
     DialogUpdates updates_;
     KnownDirectories knownDirectories_;
-    char entryRoot_[kEditBufferSize] = "";    // the destination the current entry goes below
-    char finalRootOf_[kEditBufferSize] = "";  // the destination whose final path is finalRoot_
+    wchar_t entryRoot_[kEditBufferSize] = L"";    // the destination the current entry goes below
+    wchar_t finalRootOf_[kEditBufferSize] = L"";  // the destination whose final path is finalRoot_
     wchar_t finalRoot_[kFinalPathSize] = L"";
     uint64_t failedEntries_ = 0;
     uint64_t extractedEntries_ = 0;
@@ -233,33 +236,37 @@ void ExtractionRun::ReportErrorNow(const char* format, ...) {
 
 // Builds the destination path of one entry from the current destination. False when that
 // names no usable directory (reported to the user).
-bool ExtractionRun::BuildDestinationPath(const char* name, char (&path)[kDestinationPathSize]) {
+bool ExtractionRun::BuildDestinationPath(const char* name, wchar_t (&path)[kDestinationPathSize]) {
     const ResolvedDestination& destination_ = frontEnd_.Destination();
     switch (destination_.problem) {
         case ResolvedDestination::Problem::None:
             break;
         case ResolvedDestination::Problem::TooLong:
-            ReportErrorNow("The destination directory is too long:\n'%s'", destination_.typed);
+            ReportErrorNow("The destination directory is too long:\n'%s'",
+                           std::unique_ptr<char[]>(AnsiArguments(destination_.typed)).get());
             return false;
         case ResolvedDestination::Problem::UnknownVariable:
-            ReportErrorNow(kUnknownVariableFormat, destination_.unknownVariable.c_str());
+            ReportErrorNow(
+                kUnknownVariableFormat,
+                std::unique_ptr<char[]>(AnsiArguments(destination_.unknownVariable)).get());
             return false;
     }
-    FormatText(path, sizeof path, "%s", destination_.path);
-    std::strcpy(entryRoot_, destination_.path);
+    std::wcscpy(path, destination_.path);
+    std::wcscpy(entryRoot_, destination_.path);
     AppendBackslash(path);
-    // A slash in an entry name separates levels just as a backslash does; the directory
-    // routines split at backslashes only.
-    char* const nameInPath = path + std::strlen(path);
-    std::strncat(path, name, sizeof path - std::strlen(path) - 1);
-    for (char* c = nameInPath; *c; ++c)
-        if (*c == '/') *c = '\\';
+    // The name's bytes turned as the ANSI calls would turn them. A slash in an entry name
+    // separates levels just as a backslash does; the directory routines split at backslashes
+    // only.
+    wchar_t* const nameInPath = path + std::wcslen(path);
+    std::wcsncat(path, WideFromAnsi(name).get(), kDestinationPathSize - std::wcslen(path) - 1);
+    for (wchar_t* c = nameInPath; *c; ++c)
+        if (*c == L'/') *c = L'\\';
     return true;
 }
 
 // Creates the directory part of a destination without a question. Directories made sure of
 // earlier in the run are neither tested nor created again.
-bool ExtractionRun::EnsureDirectory(char* directory) {
+bool ExtractionRun::EnsureDirectory(wchar_t* directory) {
     AppendBackslash(directory);
     if (knownDirectories_.Contains(directory)) return true;
     updates_.Flush();  // a failure shows a box
@@ -268,20 +275,23 @@ bool ExtractionRun::EnsureDirectory(char* directory) {
 
 // Entry names compared as Windows compares file names: case ignored, '/' and '\\' alike.
 bool SameEntryName(const char* name, std::string_view program) {
-    std::string a(name), b(program);  // (the stub holds std::string already)
-    for (std::string* text : {&a, &b})
-        for (char& c : *text)
-            if (c == '/') c = '\\';
-    return ::CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, a.data(), int(a.size()), b.data(),
-                            int(b.size())) == CSTR_EQUAL;
+    const size_t length = std::strlen(name);
+    if (length != program.size()) return false;
+    char a[vexa::kNameFieldSize + 1], b[vexa::kNameFieldSize + 1];
+    for (size_t i = 0; i < length; ++i) {
+        a[i] = name[i] == '/' ? '\\' : name[i];
+        b[i] = program[i] == '/' ? '\\' : program[i];
+    }
+    return ::CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, a, int(length), b, int(length)) ==
+           CSTR_EQUAL;
 }
 
 // True when the file at `path` holds exactly the content of the entry `name` (whose CRC and
 // size the decode checks).
-bool FileMatchesEntry(void* stream, const char* name, const char* path) {
-    const vexa::win32::FileHandle file(::CreateFileW(WideFromAnsi(path).get(), GENERIC_READ,
-                                                     FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                                     FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+bool FileMatchesEntry(void* stream, const char* name, const wchar_t* path) {
+    const vexa::win32::FileHandle file(::CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                                     OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN,
+                                                     nullptr));
     if (!file) return false;
     std::unique_ptr<uint8_t[]> held(new uint8_t[1 << 16]);
     const auto readExactly = [&](size_t count) {
@@ -303,11 +313,12 @@ bool FileMatchesEntry(void* stream, const char* name, const char* path) {
            ::ReadFile(file.Get(), held.get(), 1, &after, nullptr) && after == 0;
 }
 
-void ExtractionRun::NoteProgram(void* stream, const char* name, const char* path, bool extracted) {
+void ExtractionRun::NoteProgram(void* stream, const char* name, const wchar_t* path,
+                                bool extracted) {
     if (state_.programEntry.empty() || !SameEntryName(name, state_.programEntry)) return;
     state_.programReady = extracted || FileMatchesEntry(stream, name, path);
-    if (!state_.programReady) LogLine("Not extracted by this run: %s", path);
-    std::strcpy(state_.extractedTo, entryRoot_);
+    if (!state_.programReady) LogLine("Not extracted by this run: %s", name);
+    std::wcscpy(state_.extractedTo, entryRoot_);
 }
 
 constexpr char kThroughLinkFormat[] =
@@ -334,7 +345,7 @@ void AppendEntryFolder(wchar_t* path, const char* name) {
 
 bool ExtractionRun::MeetsLinkBelowRoot(const char* name) const {
     wchar_t path[kDestinationPathSize * 2];
-    std::wcscpy(path, WideFromAnsi(entryRoot_).get());
+    std::wcscpy(path, entryRoot_);
     size_t rootLength = std::wcslen(path);
     if (rootLength && path[rootLength - 1] == L'\\') path[--rootLength] = L'\0';
     AppendEntryFolder(path, name);
@@ -353,11 +364,11 @@ bool ExtractionRun::MeetsLinkBelowRoot(const char* name) const {
 
 bool ExtractionRun::FinalFolderOf(const char* name,
                                   wchar_t (&folder)[kFinalPathSize + kDestinationPathSize]) {
-    if (std::strcmp(finalRootOf_, entryRoot_) != 0) {
-        std::strcpy(finalRootOf_, entryRoot_);
+    if (std::wcscmp(finalRootOf_, entryRoot_) != 0) {
+        std::wcscpy(finalRootOf_, entryRoot_);
         finalRoot_[0] = L'\0';
         const vexa::win32::FileHandle root(
-            ::CreateFileW(WideFromAnsi(entryRoot_).get(), FILE_READ_ATTRIBUTES,
+            ::CreateFileW(entryRoot_, FILE_READ_ATTRIBUTES,
                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
         DWORD length = root ? ::GetFinalPathNameByHandleW(root.Get(), finalRoot_, kFinalPathSize, 0)
@@ -391,8 +402,8 @@ EntryOutcome ExtractionRun::ExtractEntry(void* stream, uint64_t index) {
         return EntryOutcome::Next;
     }
 
-    char destination[kDestinationPathSize];
-    char directory[kDestinationPathSize + 1];
+    wchar_t destination[kDestinationPathSize];
+    wchar_t directory[kDestinationPathSize + 1];
     bool ready = BuildDestinationPath(name, destination);
     if (ready && MeetsLinkBelowRoot(name)) {
         ReportErrorNow(kThroughLinkFormat, name);
@@ -400,7 +411,7 @@ EntryOutcome ExtractionRun::ExtractEntry(void* stream, uint64_t index) {
         return EntryOutcome::Next;
     }
     if (ready) {
-        GetDirectoryPart(directory, sizeof directory, destination);
+        GetDirectoryPart(directory, kDestinationPathSize + 1, destination);
         ready = EnsureDirectory(directory);
     }
     if (!ready) {
@@ -412,7 +423,7 @@ EntryOutcome ExtractionRun::ExtractEntry(void* stream, uint64_t index) {
     updates_.SetCompleted(state_.completedCount.load(), state_.totalCount.load());
     if (existingFiles_ != OverwritePolicy::Replace && FileExists(destination)) {
         if (existingFiles_ == OverwritePolicy::Skip) {
-            LogLine("Skipped (the file exists): %s", destination);
+            LogLine("Skipped (the file exists): %s", name);
             NoteProgram(stream, name, destination, false);
             return EntryOutcome::Next;
         }
@@ -433,10 +444,9 @@ EntryOutcome ExtractionRun::ExtractEntry(void* stream, uint64_t index) {
     // read-only file of its name is replaced too. A failed entry leaves whatever was there.
     // The folder is checked again through the handle the file is written by, so that a link
     // swapped in since is caught too.
-    const WideFromAnsi wideDestination(destination);
     wchar_t finalFolder[kFinalPathSize + kDestinationPathSize];
     vexa::WideDestination output;
-    output.path = wideDestination.get();
+    output.path = destination;
     output.replaceReadOnly = true;
     output.finalFolder = FinalFolderOf(name, finalFolder) ? finalFolder : nullptr;
     g_progressUpdates = &updates_;

@@ -16,8 +16,8 @@ std::wstring Replace(std::wstring text, const std::wstring& from, const std::wst
 }
 
 // A command line with characters the ANSI code page lacks, which its interface would turn into
-// look-alikes ("．．" into "..", "／Ｓ" into "/S", "＂" into a quote): refused whole, silently
-// (a real /S is given), and nothing is written anywhere. "{out}" is the destination.
+// look-alikes ("／Ｓ" into "/S", "＂" into a quote): refused whole, silently (a real /S is
+// given), and nothing is written anywhere. "{out}" is the destination.
 struct InexactCase {
     const char* name;
     std::wstring arguments;
@@ -40,15 +40,29 @@ TEST_P(InexactCommandLine, IsRefusedAndNothingIsWritten) {
     EXPECT_EQ(DirectoryEntries(Folder()), std::vector<std::string>{"pkg"});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sfx, InexactCommandLine,
-    ::testing::Values(
-        InexactCase{"FullwidthDots", L"/S /D={out}\\x\\\xFF0E\xFF0E\\\xFF0E\xFF0E\\y"},
-        InexactCase{"FullwidthSwitch", L"/S \xFF0F\xFF33 /D={out}"},
-        InexactCase{"FullwidthQuotesForTheProgram", L"/S /D={out} -- \xFF02x\xFF02 \xFF06"},
-        // Never approximated: a folder the code page cannot name is refused.
-        InexactCase{"DestinationOutsideTheCodePage", L"/S /D={out}\\\x65E5\x672C"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sfx, InexactCommandLine,
+                         ::testing::Values(InexactCase{"FullwidthSwitch",
+                                                       L"/S \xFF0F\xFF33 /D={out}"},
+                                           InexactCase{"FullwidthQuotesForTheProgram",
+                                                       L"/S /D={out} -- \xFF02x\xFF02 \xFF06"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A destination the code page cannot spell is carried as given, never approximated: "日本",
+// "Łukasz", and fullwidth full stops that are a folder's name rather than a way up.
+TEST_F(UnattendedTest, DestinationOutsideTheCodePageIsCarriedExactly) {
+    const std::string exe = MakeSfx(StubSettingsSpec{kSwitches, ""}, BuildArchive(SampleEntries()));
+    for (const std::wstring& below :
+         {std::wstring(L"\x65E5\x672C"), std::wstring(L"\x0141ukasz\\x"),
+          std::wstring(L"x\\\xFF0E\xFF0E\\\xFF0E\xFF0E\\y")}) {
+        const std::wstring destination = Wide(Out()) + L"\\" + below;
+        const WatchedRun run = RunWatched(Wide(exe), L"/S /D=" + destination);
+        ExpectNoWindow(run);
+        EXPECT_EQ(run.exitCode, kExitSuccess);
+        ExpectExtracted(destination, SampleEntries());
+    }
+    // Nothing landed where a look-alike would have led ("..", "L").
+    EXPECT_EQ(DirectoryEntries(Folder()), (std::vector<std::string>{"out", "pkg"}));
+}
 
 TEST_F(UnattendedTest, OpensItsOwnImageBesideALookAlike) {
     // "ｄｌ" (fullwidth) comes back from the ANSI interface as "dl": the self-extractor there
@@ -68,11 +82,12 @@ TEST_F(UnattendedTest, OpensItsOwnImageBesideALookAlike) {
     ExpectExtracted(Out(), SampleEntries());
     EXPECT_EQ(Attributes(Out("decoy.txt")), INVALID_FILE_ATTRIBUTES);
 
-    // Without /D= its own folder is the destination, which the code page cannot name: refused,
-    // rather than extracted into the look-alike "dl".
+    // Without /D= its own folder is the destination, named as it is: extracted there, never
+    // into the look-alike "dl".
     const WatchedRun withoutFolder = RunWatched(lookAlike + L"\\setup.exe", L"/S");
     ExpectNoWindow(withoutFolder);
-    EXPECT_EQ(withoutFolder.exitCode, kExitDestinationFailed);
+    EXPECT_EQ(withoutFolder.exitCode, kExitSuccess);
+    ExpectExtracted(lookAlike, SampleEntries());
     EXPECT_EQ(DirectoryEntries(Path("dl")), std::vector<std::string>{"setup.exe"});
 }
 

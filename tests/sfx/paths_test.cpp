@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <cstring>
+#include <cwchar>
 #include <string>
+#include <vector>
 
 #include "destination_edit.h"
+#include "unique_handle.h"
 #include "win_paths.h"
 
 namespace sfx {
@@ -18,14 +20,20 @@ using sfxtest::MakeDirectories;
 using sfxtest::RemoveTree;
 using sfxtest::WriteTextFile;
 
+// ASCII test paths as the wide routines take them.
+std::wstring Wide(const std::string& text) {
+    return std::wstring(text.begin(), text.end());
+}
+
 TEST(AppendBackslash, AddsOneOnlyWhenMissing) {
     const struct {
-        const char* path;
-        const char* expected;
-    } cases[] = {{"", "\\"}, {"C:\\dir", "C:\\dir\\"}, {"C:\\dir\\", "C:\\dir\\"}, {"a", "a\\"}};
+        const wchar_t* path;
+        const wchar_t* expected;
+    } cases[] = {
+        {L"", L"\\"}, {L"C:\\dir", L"C:\\dir\\"}, {L"C:\\dir\\", L"C:\\dir\\"}, {L"a", L"a\\"}};
     for (const auto& c : cases) {
-        char buffer[32];
-        std::strcpy(buffer, c.path);
+        wchar_t buffer[32];
+        std::wcscpy(buffer, c.path);
         AppendBackslash(buffer);
         EXPECT_STREQ(buffer, c.expected) << c.path;
     }
@@ -33,24 +41,24 @@ TEST(AppendBackslash, AddsOneOnlyWhenMissing) {
 
 TEST(GetDirectoryPart, KeepsEverythingUpToTheLastBackslash) {
     const struct {
-        const char* path;
-        const char* expected;
-    } cases[] = {{"file.txt", ""},
-                 {"C:\\dir\\sub\\file.txt", "C:\\dir\\sub\\"},
-                 {"C:\\dir\\", "C:\\dir\\"},
-                 {"\\file", "\\"},
-                 {"", ""}};
+        const wchar_t* path;
+        const wchar_t* expected;
+    } cases[] = {{L"file.txt", L""},
+                 {L"C:\\dir\\sub\\file.txt", L"C:\\dir\\sub\\"},
+                 {L"C:\\dir\\", L"C:\\dir\\"},
+                 {L"\\file", L"\\"},
+                 {L"", L""}};
     for (const auto& c : cases) {
-        char out[64] = "garbage";
-        GetDirectoryPart(out, sizeof out, c.path);
+        wchar_t out[64] = L"garbage";
+        GetDirectoryPart(out, 64, c.path);
         EXPECT_STREQ(out, c.expected) << c.path;
     }
 }
 
 TEST(GetDirectoryPart, NeverWritesPastTheOutputBuffer) {
-    char out[8];
-    GetDirectoryPart(out, sizeof out, "C:\\a-long-directory\\file");
-    EXPECT_STREQ(out, "C:\\a-lo");
+    wchar_t out[8];
+    GetDirectoryPart(out, 8, L"C:\\a-long-directory\\file");
+    EXPECT_STREQ(out, L"C:\\a-lo");
 }
 
 // Records the questions EnsureDirectoryPath asks and answers them as told.
@@ -85,8 +93,15 @@ class DestinationFolder : public ::testing::Test {
     std::string Path(const std::string& suffix) const { return root_ + suffix; }
     bool Ensure(std::string& path, bool ask, DirectoryPrompts& prompts,
                 KnownDirectories* known = nullptr) {
-        std::vector<char> buffer(path.begin(), path.end());
-        buffer.resize(path.size() + 2, '\0');
+        std::wstring wide = Wide(path);
+        const bool result = EnsureWide(wide, ask, prompts, known);
+        path.assign(wide.begin(), wide.end());
+        return result;
+    }
+    static bool EnsureWide(std::wstring& path, bool ask, DirectoryPrompts& prompts,
+                           KnownDirectories* known = nullptr) {
+        std::vector<wchar_t> buffer(path.begin(), path.end());
+        buffer.resize(path.size() + 2, L'\0');
         const bool result = EnsureDirectoryPath(buffer.data(), ask, prompts, known);
         path = buffer.data();
         return result;
@@ -132,9 +147,9 @@ TEST_F(DestinationFolder, KnownLevelsAreNeitherTestedNorCreatedAgain) {
     KnownDirectories known;
     std::string path = Path("\\x\\y");
     EXPECT_TRUE(Ensure(path, false, prompts, &known));
-    EXPECT_TRUE(known.Contains(Path("\\x\\")));
-    EXPECT_TRUE(known.Contains(Path("\\x\\y\\")));
-    EXPECT_TRUE(known.Contains(root_ + "\\"));
+    EXPECT_TRUE(known.Contains(Wide(Path("\\x\\"))));
+    EXPECT_TRUE(known.Contains(Wide(Path("\\x\\y\\"))));
+    EXPECT_TRUE(known.Contains(Wide(root_ + "\\")));
 
     // Gone from the disk, but still known: nothing is tested, so nothing is made again.
     RemoveTree(Path("\\x"));
@@ -183,37 +198,60 @@ TEST_F(DestinationFolder, LeadingDoubleBackslashFailsAtItsSecondCharacter) {
     EXPECT_EQ(prompts.failures, 1);
 }
 
+// Levels the ANSI code page cannot spell are made as named, and found again.
+TEST_F(DestinationFolder, CreatesLevelsOutsideTheCodePage) {
+    RecordingPrompts prompts(false);
+    for (const wchar_t* level : {L"\\\u65e5\u672c", L"\\\u0141ukasz\\\uff0e\uff0e"}) {
+        std::wstring path = Wide(root_) + level;
+        ASSERT_TRUE(EnsureWide(path, false, prompts)) << level;
+        EXPECT_NE(::GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u) << level;
+        const std::wstring file = path + L"f.txt";
+        ASSERT_TRUE(
+            vexa::win32::FileHandle(::CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr,
+                                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)))
+            << level;
+        EXPECT_TRUE(FileExists(file.c_str())) << level;
+    }
+    // The fullwidth full stops are a folder's name, not a way up.
+    EXPECT_NE(::GetFileAttributesW((Wide(root_) + L"\\\u0141ukasz\\\uff0e\uff0e").c_str()),
+              INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(prompts.failures, 0);
+}
+
 TEST_F(DestinationFolder, FileExistsOnlyForReadableFiles) {
     ASSERT_TRUE(WriteTextFile(Path("\\file.txt"), "x"));
-    EXPECT_TRUE(FileExists(Path("\\file.txt").c_str()));
-    EXPECT_FALSE(FileExists(root_.c_str()));  // a directory
-    EXPECT_FALSE(FileExists(Path("\\missing.txt").c_str()));
+    EXPECT_TRUE(FileExists(Wide(Path("\\file.txt")).c_str()));
+    EXPECT_FALSE(FileExists(Wide(root_).c_str()));  // a directory
+    EXPECT_FALSE(FileExists(Wide(Path("\\missing.txt")).c_str()));
 }
 
 TEST(ResolveDestination, MakesEveryFormAbsoluteAgainstTheBase) {
     const struct {
-        const char* text;
-        const char* expected;
+        const wchar_t* text;
+        const wchar_t* expected;
     } cases[] = {
-        {"", "C:\\"},
-        {"\\top\\dir", "C:\\top\\dir"},
-        {"rel\\dir", "C:\\base\\sub\\rel\\dir"},
-        {"..\\up", "C:\\base\\up"},
-        {".\\here\\", "C:\\base\\sub\\here\\"},
-        {"D:\\abs\\.\\x\\..\\y\\", "D:\\abs\\y\\"},
+        {L"", L"C:\\"},
+        {L"\\top\\dir", L"C:\\top\\dir"},
+        {L"rel\\dir", L"C:\\base\\sub\\rel\\dir"},
+        {L"..\\up", L"C:\\base\\up"},
+        {L".\\here\\", L"C:\\base\\sub\\here\\"},
+        {L"D:\\abs\\.\\x\\..\\y\\", L"D:\\abs\\y\\"},
+        {L"\\\\server\\share\\dir", L"\\\\server\\share\\dir"},
+        // Kept as typed: fullwidth full stops fold nothing.
+        {L"\u65e5\u672c\\\uff0e\uff0e\\x", L"C:\\base\\sub\\\u65e5\u672c\\\uff0e\uff0e\\x"},
     };
     for (const auto& c : cases) {
-        char out[260];
-        ASSERT_TRUE(ResolveDestination(c.text, "C:\\base\\sub", out, sizeof out)) << c.text;
+        wchar_t out[260];
+        ASSERT_TRUE(ResolveDestination(c.text, L"C:\\base\\sub", out, 260)) << c.text;
         EXPECT_STREQ(out, c.expected) << c.text;
     }
 }
 
 TEST(ResolveDestination, RefusesResultsLongerThanTheBuffer) {
-    const std::string text(250, 'r');
-    char out[256];
-    EXPECT_FALSE(ResolveDestination(text.c_str(), "C:\\base\\sub", out, sizeof out));
-    EXPECT_TRUE(ResolveDestination(text.substr(0, 240).c_str(), "C:\\b", out, sizeof out));
+    const std::wstring text(250, L'r');
+    wchar_t out[256];
+    EXPECT_FALSE(ResolveDestination(text.c_str(), L"C:\\base\\sub", out, 256));
+    EXPECT_TRUE(ResolveDestination(text.substr(0, 240).c_str(), L"C:\\b", out, 256));
 }
 
 }  // namespace

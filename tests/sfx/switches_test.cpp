@@ -105,6 +105,28 @@ TEST(ParseSwitches, RefusesControlCharactersAndOverlongValues) {
     }
 }
 
+// The line comes in UTF-8: a destination the code page lacks is kept byte for byte, and the
+// limits count characters, not bytes.
+TEST(ParseSwitches, KeepsUtf8DestinationsAndCountsTheirCharacters) {
+    const std::string japan = "\xE6\x97\xA5\xE6\x9C\xAC";  // two characters, six bytes
+    Switches named;
+    ParseSwitches(("/S /D=C:\\" + japan + "\\x /O=skip").c_str(), named);
+    EXPECT_STREQ(named.fault, "");
+    EXPECT_EQ(named.destination, "C:\\" + japan + "\\x");
+    EXPECT_EQ(named.overwrite, OverwritePolicy::Skip);
+
+    std::string longest;  // 256 characters: the most the destination takes
+    for (int i = 0; i < 128; ++i) longest += japan;
+    Switches fits;
+    ParseSwitches(("/D=" + longest).c_str(), fits);
+    EXPECT_STREQ(fits.fault, "");
+    EXPECT_EQ(fits.destination, longest);
+    Switches over;
+    ParseSwitches(("/D=" + longest + "x").c_str(), over);
+    EXPECT_NE(over.fault[0], '\0');
+    EXPECT_STREQ(over.destination, "");
+}
+
 // The wide command line in the ANSI code page: what it cannot hold becomes '?', never a
 // look-alike, and the word that holds it is named for the refusal.
 TEST(CommandLineText, NamesTheFirstWordTheCodePageCannotCarry) {

@@ -166,6 +166,22 @@ void UnattendedTest::ExpectExtracted(const std::string& destination,
     }
 }
 
+void UnattendedTest::ExpectExtracted(const std::wstring& destination,
+                                     const std::vector<ArchiveEntry>& entries) {
+    for (const ArchiveEntry& entry : entries) {
+        const std::wstring path = destination + L"\\" + Wide(entry.name);
+        const vexa::win32::FileHandle file(::CreateFileW(path.c_str(), GENERIC_READ,
+                                                         FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                                         FILE_ATTRIBUTE_NORMAL, nullptr));
+        std::string content(entry.content.size() + 1, '\0');
+        DWORD got = 0;
+        if (file) ::ReadFile(file.Get(), content.data(), DWORD(content.size()), &got, nullptr);
+        content.resize(got);
+        EXPECT_EQ(file ? content : "<missing>", entry.content) << entry.name;
+        EXPECT_EQ(::GetFileAttributesW(path.c_str()), entry.attributes) << entry.name;
+    }
+}
+
 void UnattendedTest::ExpectNothingAt(const std::string& destination) {
     EXPECT_EQ(DirectoryEntries(destination), std::vector<std::string>{}) << destination;
 }

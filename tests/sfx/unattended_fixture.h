@@ -77,6 +77,8 @@ class UnattendedTest : public ::testing::Test {
         const WatchedRun& run, const std::vector<std::string>& arguments);
 
     void ExpectExtracted(const std::string& destination, const std::vector<ArchiveEntry>& entries);
+    // The same below a destination the ANSI code page may not spell.
+    void ExpectExtracted(const std::wstring& destination, const std::vector<ArchiveEntry>& entries);
     void ExpectNothingAt(const std::string& destination);
 
   private:
