@@ -151,6 +151,22 @@ std::string Replace(std::string text, const std::string& from, const std::string
     return text;
 }
 
+std::wstring WideAscii(const std::string& text) {
+    return std::wstring(text.begin(), text.end());
+}
+
+// The content of a file whose path the ANSI code page may not spell.
+std::string ReadWideNamedFile(const std::wstring& path) {
+    const vexa::win32::FileHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                                     nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!file) return "<missing>";
+    std::string content(1 << 16, '\0');
+    DWORD got = 0;
+    ::ReadFile(file.Get(), content.data(), DWORD(content.size()), &got, nullptr);
+    content.resize(got);
+    return content;
+}
+
 const std::vector<ArchiveEntry> kThreeFiles = {
     {"a.txt", "first file\r\n"},
     {"b.txt", "second file, new\r\n"},
@@ -537,6 +553,27 @@ std::vector<Scenario> Scenarios() {
              run.ExpectDone(IDNO);
              run.sfx().Press(IDC_CLOSE);
              run.ExpectExit(sfx::kExitCancelled);  // the second run
+         }});
+    list.push_back(
+        {"DestinationOutsideTheCodePage", kThreeFiles, "{out}", {}, [](ScenarioRun& run) {
+             // Typed as a user of a Japanese or Polish Windows would: carried as typed, never
+             // refused or approximated.
+             std::wstring destination;
+             for (char c : run.Out()) destination += wchar_t(static_cast<unsigned char>(c));
+             destination += L"\\\x65E5\x672C\\\x0141ukasz";
+             run.sfx().SetText(IDC_DESTINATION, destination);
+             run.sfx().Press(IDC_EXTRACT);
+             run.ExpectAndAnswer("Error", kCreateQuestion, true, {IDYES, IDNO}, IDYES);
+             run.ExpectDone(IDNO);
+             run.ExpectList({"a.txt", "b.txt", "c.txt"});
+             EXPECT_EQ(run.sfx().WideText(IDC_DESTINATION), destination);
+             for (const ArchiveEntry& entry : kThreeFiles)
+                 EXPECT_EQ(ReadWideNamedFile(destination + L"\\" + WideAscii(entry.name)),
+                           entry.content)
+                     << entry.name;
+             EXPECT_EQ(DirectoryEntries(run.Out()).size(), 1u);  // the one folder, nothing else
+             run.sfx().Press(IDC_CLOSE);
+             run.ExpectExit(sfx::kExitSuccess);
          }});
     list.push_back(
         {"RelativeDestinationIsResolvedOnce",

@@ -166,6 +166,17 @@ void SfxProcess::SetText(int id, const std::string& text) {
                    reinterpret_cast<LPARAM>(text.c_str()));
 }
 
+void SfxProcess::SetText(int id, const std::wstring& text) {
+    ::SendMessageW(::GetDlgItem(dialog_, id), WM_SETTEXT, 0,
+                   reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+std::wstring SfxProcess::WideText(int id) const {
+    wchar_t text[1024] = L"";
+    ::SendMessageW(::GetDlgItem(dialog_, id), WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text));
+    return text;
+}
+
 std::string SfxProcess::Text(int id) const {
     return WindowText(::GetDlgItem(dialog_, id));
 }

@@ -70,7 +70,10 @@ class SfxProcess {
     // question the press opens does not block the driver).
     void Press(int id);
     void SetText(int id, const std::string& text);
+    // Through the wide interface, for text the ANSI code page cannot spell.
+    void SetText(int id, const std::wstring& text);
     std::string Text(int id) const;
+    std::wstring WideText(int id) const;
     bool Enabled(int id) const;
     bool Checked(int id) const;
     void Click(int id);  // toggles a check box
