@@ -4,6 +4,14 @@
 #include <set>
 #include <string>
 
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#endif
+
 #include "result.h"
 #include "test_support.h"
 #include "vexa.h"
@@ -101,6 +109,40 @@ TEST_F(ExtractTest, RefusalsLeaveTheDestinationAsItWas) {
         EXPECT_EQ(Names(dir_.path()), With(before, {"old"}));
     }
 }
+
+#ifndef _WIN32
+// A disk that fills during the write: a child process whose files may not grow past one and a
+// half blocks (RLIMIT_FSIZE, with SIGXFSZ ignored so the write fails with EFBIG instead of
+// killing it) extracts over an old file. The first block is written, the second fails midway;
+// the old file keeps its bytes and no temporary file is left.
+TEST_F(ExtractTest, DiskFullMidwayLeavesTheOldFileAndNoTemporary) {
+    const Bytes content = SampleText(3 * kBlockSize, 8);
+    Open({EncodedEntry("a", content, kAttributeReadOnly)});
+    const Bytes old = ToBytes("the file before the disk filled");
+    WriteFile(dir_ / "a", old);
+    const std::set<std::string> before = Names(dir_.path());
+
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{kBlockSize + kBlockSize / 2, kBlockSize + kBlockSize / 2};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(100);
+        ::_exit(int(Extract("a", dir_ / "a")));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child was killed, status " << status;
+    EXPECT_EQ(Result(WEXITSTATUS(status)), Result::OutOfDiskSpace);
+    EXPECT_EQ(ReadFile(dir_ / "a"), old);
+    EXPECT_FALSE(IsReadOnly(dir_ / "a"));
+    EXPECT_EQ(Names(dir_.path()), before);
+
+    // The same entry with room to grow: the fixture's limit was what made it fail.
+    ASSERT_EQ(Extract("a", dir_ / "a"), Result::Success);
+    EXPECT_TRUE(ReadFile(dir_ / "a") == content);
+}
+#endif
 
 TEST_F(ExtractTest, CancelledExtractionLeavesTheOldFile) {
     Open({EncodedEntry("a", SampleText(3 * kBlockSize, 7))});
