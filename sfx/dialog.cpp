@@ -12,7 +12,6 @@
 #include "exit_codes.h"
 #include "extraction_state.h"
 #include "folder_picker.h"
-#include "paths.h"
 #include "resource.h"
 #include "text_format.h"
 #include "unique_handle.h"
@@ -56,11 +55,8 @@ void OnExtract(HWND dialog) {
     // The worker takes its destination from the edit, which now holds the absolute path.
     if (std::wcscmp(destination.typed, destination.path) != 0)
         ::SetDlgItemTextW(dialog, IDC_DESTINATION, destination.path);
+    // The worker makes the destination once it has read the archive.
     ExtractionState& state = StateOf(dialog);
-    // A destination refused here leaves the dialog open for another; closing it then counts as
-    // cancelled, as nothing was extracted.
-    if (!EnsureDirectoryPath(dialog, destination.path, !state.createWithoutAsking)) return;
-
     state.completedCount = 0;
     state.totalCount = 0;
     state.cancelRequested = 0;

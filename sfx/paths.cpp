@@ -71,11 +71,6 @@ bool EnsureDirectoryPath(wchar_t* path, bool ask, DirectoryPrompts& prompts,
     return true;
 }
 
-bool EnsureDirectoryPath(HWND owner, wchar_t* path, bool ask, KnownDirectories* known) {
-    MessageBoxPrompts prompts(owner);
-    return EnsureDirectoryPath(path, ask, prompts, known);
-}
-
 void GetDirectoryPart(wchar_t* out, size_t outSize, const wchar_t* path) {
     const wchar_t* last = std::wcsrchr(path, L'\\');
     const size_t length = last ? size_t(last - path) + 1 : 0;

@@ -60,7 +60,6 @@ class KnownDirectories {
 // exists or was created is added to it.
 bool EnsureDirectoryPath(wchar_t* path, bool ask, DirectoryPrompts& prompts,
                          KnownDirectories* known = nullptr);
-bool EnsureDirectoryPath(HWND owner, wchar_t* path, bool ask, KnownDirectories* known = nullptr);
 
 // Copies `path` up to and including its last backslash into `out` (size `outSize`, at least
 // the size of `path`); empty when there is no backslash.

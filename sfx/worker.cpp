@@ -140,10 +140,26 @@ class DialogFrontEnd final : public RunFrontEnd {
 
     DirectoryPrompts& Prompts() override { return prompts_; }
 
+    // Made (after a question unless the command line named it) only once the archive has been
+    // read: a self-extractor without its archive leaves no folder behind. A destination that
+    // cannot be used here is reported by the first entry.
+    bool PrepareDestination() override {
+        const ResolvedDestination& destination = Destination();
+        if (destination.problem != ResolvedDestination::Problem::None) return true;
+        wchar_t path[kEditBufferSize + 1];
+        std::wcscpy(path, destination.path);
+        destinationRefused_ = !EnsureDirectoryPath(path, !state_.createWithoutAsking, prompts_);
+        return !destinationRefused_;
+    }
+    // The user declined to create the destination, or it could not be made: nothing was
+    // extracted, and the dialog stays open for another.
+    bool DestinationRefused() const { return destinationRefused_; }
+
   private:
     ExtractionState& state_;
     HWND dialog_;
     MessageBoxPrompts prompts_;
+    bool destinationRefused_ = false;
     ResolvedDestination destination_;
     bool destinationRead_ = false;
     unsigned destinationEditsRead_ = 0;  // the edit's change count when it was read
@@ -530,6 +546,11 @@ DWORD WINAPI ExtractThread(LPVOID parameter) {
     DialogFrontEnd frontEnd(state, dialog);
     WorkerStream stream(state);
     const unsigned outcome = ExtractOwnArchive(state, frontEnd, dialog, existingFiles, stream);
+    // Closing the dialog then counts as before this run (cancelled, as nothing was extracted).
+    if (frontEnd.DestinationRefused()) {
+        ::EnableWindow(::GetDlgItem(dialog, IDC_EXTRACT), TRUE);
+        return 0;
+    }
     // A cancel has already decided the outcome; the dialog may be gone.
     if (!state.cancelRequested.load()) state.exitCode = outcome;
     if (!stream.Handle()) return 0;  // the archive did not open: the box said why

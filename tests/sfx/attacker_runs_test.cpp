@@ -3,6 +3,7 @@
 // that take nothing. None may be turned against the user who runs them.
 #include <gtest/gtest.h>
 
+#include "resource.h"
 #include "unattended_fixture.h"
 #include "win_paths.h"
 
@@ -154,6 +155,22 @@ TEST_F(UnattendedTest, StubWithoutArchiveMakesNoDestination) {
     ExpectNoWindow(run);
     EXPECT_EQ(run.exitCode, kExitArchiveUnreadable);
     EXPECT_EQ(Attributes(Out()), INVALID_FILE_ATTRIBUTES);
+
+    // Through the dialog, the destination named by /D= (made without a question) or typed (made
+    // after one): the archive is read first, and its error comes before any folder.
+    for (const bool typed : {false, true}) {
+        SfxProcess sfx(bare, Folder(), typed ? std::string() : "/D=" + Out("new"));
+        ASSERT_NE(sfx.WaitForDialog(), nullptr) << "no dialog";
+        if (typed) sfx.SetText(IDC_DESTINATION, Out("typed"));
+        sfx.Press(IDC_EXTRACT);
+        const std::optional<MessageBoxView> box = sfx.WaitForMessageBox("Error");
+        ASSERT_TRUE(box.has_value()) << "no error box";
+        EXPECT_EQ(box->text, "Error opening file: Archive is corrupt");
+        EXPECT_TRUE(sfx.Answer(*box, IDOK));
+        sfx.Press(IDC_CLOSE);
+        EXPECT_EQ(sfx.WaitForExit(), kExitArchiveUnreadable);
+        EXPECT_EQ(Attributes(Out()), INVALID_FILE_ATTRIBUTES) << (typed ? "typed" : "/D=");
+    }
 }
 
 // A link inside the destination, to a folder outside it or named like an entry's file: the
