@@ -7,6 +7,11 @@
 
 #include "commands.h"
 #include "format.h"
+#ifdef _WIN32
+#include <windows.h>
+
+#include "make_link.h"
+#endif
 #include "run_vexa.h"
 #include "scratch_dir.h"
 #include "writer.h"
@@ -85,32 +90,67 @@ TEST(Extract, AFailedEntryLeavesNeitherItsFileNorATemporaryOne) {
     EXPECT_EQ(Tree(dir.Path() / "out"), (std::vector<std::string>{"bad-crc.txt", "good.txt"}));
 }
 
-TEST(Extract, NeverWritesThroughASymbolicLinkInTheDestination) {
+// Links inside the destination: to a folder outside it (at the top and deeper down) and to a
+// file outside it. On Windows they are reparse points; under Wine, Unix links that Wine shows as
+// such.
+bool MakeLinks(const fsys::path& out) {
 #ifdef _WIN32
-    GTEST_SKIP() << "symbolic links need an administrator on Windows";
+    return testlinks::MakeLink((out / "sub").string(), "..\\elsewhere", true) &&
+           testlinks::MakeLink((out / "deep" / "link").string(), "..\\..\\elsewhere", true) &&
+           testlinks::MakeLink((out / "file-link.txt").string(), "..\\elsewhere\\target.txt",
+                               false);
 #else
+    fsys::create_directory_symlink("../elsewhere", out / "sub");
+    fsys::create_directory_symlink("../../elsewhere", out / "deep" / "link");
+    fsys::create_symlink("../elsewhere/target.txt", out / "file-link.txt");
+    return true;
+#endif
+}
+
+bool IsLink(const fsys::path& path) {
+#ifdef _WIN32
+    const DWORD attributes = ::GetFileAttributesW(path.wstring().c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+#else
+    return fsys::is_symlink(fsys::symlink_status(path));
+#endif
+}
+
+TEST(Extract, NeverWritesThroughASymbolicLinkInTheDestination) {
     ScratchDir dir;
     const std::string archive = dir / "a.vexa";
     WriteArchive(archive, Named({"first.txt", "sub\\x.txt", "deep\\link\\y.txt", "file-link.txt",
                                  "last.txt"}));
     fsys::create_directories(dir.Path() / "elsewhere");
+    WriteFile(dir.Path() / "elsewhere" / "target.txt", std::string("the target"));
     fsys::create_directories(dir.Path() / "out" / "deep");
-    fsys::create_directory_symlink("../elsewhere", dir.Path() / "out" / "sub");
-    fsys::create_directory_symlink("../../elsewhere", dir.Path() / "out" / "deep" / "link");
-    fsys::create_symlink("../elsewhere/target.txt", dir.Path() / "out" / "file-link.txt");
+    if (!MakeLinks(dir.Path() / "out")) GTEST_SKIP() << "no symbolic links can be made here";
 
+#ifdef _WIN32
+    // Wine shows a Unix link to a file as a plain file (one to a folder as a reparse point): the
+    // extracted file then takes the link's place, and the target stays as it was.
+    const bool fileLinkShown = !testlinks::UnderWine();
+#else
+    const bool fileLinkShown = true;
+#endif
     const Outcome extracted = Vexa({"extract", "-y", archive, "-o", dir / "out"});
     EXPECT_EQ(extracted.status, 1);
-    for (const char* refused :
-         {"sub\\x.txt: refused: ", "deep\\link\\y.txt: refused: ", "file-link.txt: refused: "})
+    for (const char* refused : {"sub\\x.txt: refused: ", "deep\\link\\y.txt: refused: "})
         EXPECT_TRUE(Contains(extracted.err, refused)) << refused << "\n" << extracted.err;
+    EXPECT_EQ(Contains(extracted.err, "file-link.txt: refused: "), fileLinkShown) << extracted.err;
+#ifdef _WIN32
+    EXPECT_TRUE(Contains(extracted.err, "is a link (reparse point)")) << extracted.err;
+#else
     EXPECT_TRUE(Contains(extracted.err, "is a symbolic link")) << extracted.err;
-    EXPECT_TRUE(Contains(extracted.err, "Extracted 2 files")) << extracted.err;
-    EXPECT_EQ(Tree(dir.Path() / "elsewhere"), std::vector<std::string>{});
+#endif
+    EXPECT_TRUE(Contains(extracted.err, fileLinkShown ? "Extracted 2 files" : "Extracted 3 files"))
+        << extracted.err;
+    EXPECT_EQ(Tree(dir.Path() / "elsewhere"), std::vector<std::string>{"target.txt"});
+    const std::vector<uint8_t> target = ReadFile(dir.Path() / "elsewhere" / "target.txt");
+    EXPECT_EQ(std::string(target.begin(), target.end()), "the target");
     EXPECT_TRUE(fsys::is_regular_file(dir.Path() / "out" / "first.txt"));
     EXPECT_TRUE(fsys::is_regular_file(dir.Path() / "out" / "last.txt"));
-    EXPECT_TRUE(fsys::is_symlink(dir.Path() / "out" / "file-link.txt"));
-#endif
+    EXPECT_EQ(IsLink(dir.Path() / "out" / "file-link.txt"), fileLinkShown);
 }
 
 TEST(Extract, ADirectoryInTheWayIsNamed) {

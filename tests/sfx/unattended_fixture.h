@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "gui_session.h"
+#include "make_link.h"
 #include "unattended_maker.h"
 
 namespace sfxtest {
@@ -85,15 +86,12 @@ class UnattendedTest : public ::testing::Test {
     std::string folder_;
 };
 
-bool UnderWine();
+using testlinks::UnderWine;
 
 // ANSI text (as the tests spell paths) as UTF-16, and back.
 std::wstring Wide(const std::string& ansi);
 
-// Makes `link` a symbolic link to `target` (relative to the link's folder): under Wine a Unix
-// link made by ln (Wine shows one to a folder as a reparse point); on Windows
-// CreateSymbolicLink. False when links cannot be made here.
-bool MakeLink(const std::string& link, const std::string& target, bool directory);
+using testlinks::MakeLink;
 
 // Fails unless the run showed no window.
 void ExpectNoWindow(const WatchedRun& run);
