@@ -17,7 +17,7 @@ constexpr char kUsage[] =
     "\tkeep them, or ask (silent: replace)\n"
     "/LOG=FILE\twrite what happens to FILE (its folder is made;\n"
     "\tan existing FILE is replaced)\n"
-    "/?\tshow this help\n"
+    "/? or /H\tshow this help\n"
     "-- ARGUMENTS\tpassed on to the program run after extraction\n"
     "\n"
     "Exit codes:\n"
@@ -25,12 +25,14 @@ constexpr char kUsage[] =
     "1\tsome files could not be extracted\n"
     "2\tthe archive cannot be read\n"
     "3\tnot enough memory\n"
+    "4\tinternal error\n"
     "5\tthe destination folder cannot be created or takes nothing\n"
     "6\tthe program to run cannot be started, or this run did\n"
     "\tnot extract it\n"
     "1602\tcancelled\n"
-    "1639\ta switch or value that is not known, or a character\n"
-    "\tthis computer's code page lacks\n"
+    "1639\ta switch or value that is not known, or an argument\n"
+    "\tfor the program with a character this computer's code\n"
+    "\tpage lacks\n"
     "Any other: the exit code of the program run after extraction.";
 
 }  // namespace

@@ -199,7 +199,10 @@ TEST_F(UnattendedTest, AlwaysSilentExtractsToItsDefaultDestination) {
 
 // The switch box: its text names every switch and the exit codes.
 void ExpectSwitchList(const MessageBoxView& box) {
-    for (const char* mention : {"/S", "/D=", "/O=", "/LOG=", "--", "1602", "1639"})
+    // Every switch, and every exit code of the stub's own (a line each, the code first).
+    for (const char* mention :
+         {"/S", "/D=", "/O=", "/LOG=", "/?", "/H", "--", "\n0\t", "\n1\t", "\n2\t", "\n3\t",
+          "\n4\t", "\n5\t", "\n6\t", "\n1602\t", "\n1639\t"})
         EXPECT_NE(box.text.find(mention), std::string::npos) << mention << " in: " << box.text;
 }
 
