@@ -19,7 +19,7 @@ constexpr size_t kOverwriteQuestionSize = 34 + kDestinationPathSize;
 static_assert(kOverwriteQuestionSize == 390);
 // Labels: "Current file: " with a name, or the completed count with two 20-digit numbers.
 constexpr size_t kLabelSize = 256;
-// Texts shown through ReportError.
+// Error texts, as the log and the error box show them.
 constexpr size_t kErrorTextSize = 400;
 // Path of the program's own executable.
 constexpr size_t kModulePathSize = 1024;

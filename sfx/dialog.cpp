@@ -13,9 +13,11 @@
 #include "extraction_state.h"
 #include "folder_picker.h"
 #include "resource.h"
+#include "run_log.h"
 #include "text_format.h"
 #include "unique_handle.h"
 #include "vexa.h"
+#include "window_messages.h"
 #include "worker.h"
 
 namespace sfx {
@@ -29,15 +31,14 @@ ExtractionState& StateOf(HWND dialog) {
 }
 
 void ShowDestinationTooLong(HWND dialog) {
-    ::MessageBoxA(dialog, "The destination directory is too long.", "Error",
-                  MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+    ReportError(RunMode::Interactive, "The destination directory is too long.", dialog);
 }
 
 void ShowUnknownVariable(HWND dialog, const wchar_t* name) {
     char text[kErrorTextSize];
     const std::unique_ptr<char[]> shown(AnsiArguments(name));
     FormatText(text, sizeof text, kUnknownVariableFormat, shown.get());
-    ::MessageBoxA(dialog, text, "Error", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+    ReportError(RunMode::Interactive, text, dialog);
 }
 
 void OnExtract(HWND dialog) {

@@ -4,6 +4,7 @@
 
 #include "resource.h"
 #include "text_format.h"
+#include "window_messages.h"
 
 namespace sfx {
 

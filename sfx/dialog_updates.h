@@ -14,9 +14,6 @@
 
 namespace sfx {
 
-// Sent by the worker to the dialog, with a `const DialogUpdate*` as the second parameter.
-constexpr UINT kApplyUpdateMessage = WM_APP + 2;
-
 // One batch. Each label and the bar hold their latest value and the names come in order, so
 // applying a batch leaves the controls as applying every change on its own would have.
 struct DialogUpdate {

@@ -65,24 +65,22 @@ unsigned ReportDamagedSettings(const char* commandLine) {
     Switches& asked = g_switches;
     ParseSwitches(commandLine, asked);
     if (asked.logPath[0] && !asked.fault[0]) (void)OpenLogCreatingItsFolder(asked.logPath);
-    LogLine("Error: %s", kText);
-    if (!asked.silent)
-        ::MessageBoxA(nullptr, kText, "Error", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+    ReportError(asked.silent ? RunMode::Silent : RunMode::Interactive, kText);
     return kExitArchiveUnreadable;
 }
 
 // `fault` in UTF-8, as the command line gave it; shown in the code page, '?' for what it lacks.
-unsigned ReportBadCommandLine(const char* fault) {
+unsigned ReportBadCommandLine(RunMode mode, const char* fault) {
     const std::unique_ptr<char[]> shown(AnsiArguments(WideFromUtf8(fault).get()));
     LogLine("Error: unknown switch or value: %s", shown.get());
-    if (!Silent()) ShowUsageBox(shown.get());
+    if (mode == RunMode::Interactive) ShowUsageBox(shown.get());
     return kExitBadCommandLine;
 }
 
 // Every check of the command line: the fault, or null when it can be used. `inexact` is a word
 // of the program's arguments, which go on in the ANSI code page, that the code page could not
 // carry exactly (empty when there is none).
-const char* CommandLineFault(const Switches& switches, const char* inexact) {
+const char* CommandLineFault(RunMode mode, const Switches& switches, const char* inexact) {
     if (inexact[0]) {
         static char fault[96];
         FormatText(fault, sizeof fault, "%s (a character this computer's code page lacks)",
@@ -90,7 +88,7 @@ const char* CommandLineFault(const Switches& switches, const char* inexact) {
         return fault;
     }
     if (switches.fault[0]) return switches.fault;
-    if (Silent() && switches.overwrite == OverwritePolicy::Ask)
+    if (mode == RunMode::Silent && switches.overwrite == OverwritePolicy::Ask)
         return "/O=ask (there is nobody to ask in a silent run)";
     return nullptr;
 }
@@ -155,15 +153,18 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
             programArguments.reset(AnsiArguments(wide.get()));
         }
     }
-    SetSilent(settings.Has(vexa::pe::kAlwaysSilent) || switches.silent);
+    const RunMode mode = settings.Has(vexa::pe::kAlwaysSilent) || switches.silent
+                             ? RunMode::Silent
+                             : RunMode::Interactive;
+    SetStopMode(mode);
     // The log is opened (and an existing one replaced) only once the whole command line is
     // accepted: a refused line leaves every file as it was.
-    if (const char* fault = CommandLineFault(switches, inexact))
-        return int(ReportBadCommandLine(fault));
+    if (const char* fault = CommandLineFault(mode, switches, inexact))
+        return int(ReportBadCommandLine(mode, fault));
     if (switches.logPath[0] && !OpenLogCreatingItsFolder(switches.logPath))
-        return int(ReportBadCommandLine(switches.logPath));
+        return int(ReportBadCommandLine(mode, switches.logPath));
     if (switches.help) {
-        if (!Silent()) ShowUsageBox(nullptr);
+        if (mode == RunMode::Interactive) ShowUsageBox(nullptr);
         return kExitSuccess;
     }
 
@@ -175,8 +176,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
         std::wcscpy(typed.get(), WideFromAnsi(DefaultDestination).get());
     } else if (!GetDefaultDestination(typed.get())) {
         // A silent run has nobody to choose another.
-        if (Silent()) {
-            LogLine("Error: the program's own folder cannot be named; give a destination with /D=");
+        if (mode == RunMode::Silent) {
+            ReportError(mode,
+                        "The program's own folder cannot be named; give a destination with /D=");
             return kExitDestinationFailed;
         }
     }
@@ -188,10 +190,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     const bool intoTemp = settings.Has(vexa::pe::kExtractToTemp);
     if (intoTemp) {
         if (!temp.Create() || std::strlen(temp.Path()) > kEditChars) {
-            LogLine("Error: no private folder can be made under %%TEMP%%");
-            if (!Silent())
-                ::MessageBoxA(nullptr, "No private folder can be made under %TEMP%.", "Error",
-                              MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+            ReportError(mode, "No private folder can be made under %TEMP%.");
             return kExitDestinationFailed;
         }
         typed.reset(new wchar_t[kDestinationPathSize + 1]);
@@ -201,7 +200,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     const bool runAfterExtraction = !settings.runCommand.empty();
     if (runAfterExtraction) g_state.programEntry = vexa::pe::RunProgram(settings.runCommand);
     unsigned outcome;
-    if (Silent()) {
+    if (mode == RunMode::Silent) {
         const OverwritePolicy existingFiles = switches.overwrite == OverwritePolicy::Skip
                                                   ? OverwritePolicy::Skip
                                                   : OverwritePolicy::Replace;
@@ -214,10 +213,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     // Only a program this run extracted (or found the same byte for byte) runs, from the folder
     // it was extracted into.
     if (outcome == kExitSuccess && runAfterExtraction && !g_state.programReady) {
-        outcome = RefuseProgramNotExtracted(g_state.programEntry);
+        outcome = RefuseProgramNotExtracted(mode, g_state.programEntry);
     } else if (outcome == kExitSuccess && runAfterExtraction) {
-        outcome =
-            RunProgramAndWait(g_state.extractedTo, settings.runCommand, programArguments.get());
+        outcome = RunProgramAndWait(mode, g_state.extractedTo, settings.runCommand,
+                                    programArguments.get());
         LogLine("The program ended with exit code %u", outcome);
     }
     return int(outcome);

@@ -26,12 +26,11 @@ bool MessageBoxPrompts::ConfirmCreate() {
 }
 
 void MessageBoxPrompts::CreationFailed() {
-    LogLine("Error: %s", kCreateFailed);
-    ::MessageBoxA(owner_, kCreateFailed, "Error", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+    ReportError(RunMode::Interactive, kCreateFailed, owner_);
 }
 
 void SilentPrompts::CreationFailed() {
-    LogLine("Error: %s", kCreateFailed);
+    ReportError(RunMode::Silent, kCreateFailed);
 }
 
 void AppendBackslash(wchar_t* path) {

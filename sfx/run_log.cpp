@@ -15,7 +15,6 @@ namespace {
 // Never closed: lines may come from any thread until the process ends, and each one is a
 // single write, so nothing is lost when the process exits.
 HANDLE g_log = INVALID_HANDLE_VALUE;
-bool g_silent = false;
 
 }  // namespace
 
@@ -44,12 +43,10 @@ void LogLine(const char* format, ...) {
     ::WriteFile(g_log, line, DWORD(std::strlen(line)), &written, nullptr);
 }
 
-void SetSilent(bool silent) {
-    g_silent = silent;
-}
-
-bool Silent() {
-    return g_silent;
+void ReportError(RunMode mode, const char* text, HWND owner) {
+    LogLine("Error: %s", text);
+    if (mode == RunMode::Interactive)
+        ::MessageBoxA(owner, text, "Error", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
 }
 
 }  // namespace sfx

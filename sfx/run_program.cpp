@@ -28,17 +28,12 @@ using vexa::win32::KernelObject;
 // "The requested operation requires elevation", which these headers do not name.
 constexpr DWORD kElevationRequired = 740;
 
-void ReportRunError(const char* text) {
-    LogLine("Error: %s", text);
-    if (!Silent()) ::MessageBoxA(nullptr, text, "Error", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
-}
-
-void ReportStartFailure(const wchar_t* program, DWORD error) {
+void ReportStartFailure(RunMode mode, const wchar_t* program, DWORD error) {
     char text[kErrorTextSize];
     FormatText(text, sizeof text,
                "The program to run after extraction could not be started:\n'%s'\n\nError %lu",
                std::unique_ptr<char[]>(AnsiArguments(program)).get(), error);
-    ReportRunError(text);
+    ReportError(mode, text);
 }
 
 // Returns once no process of `job` runs any more.
@@ -62,7 +57,8 @@ DWORD ExitCodeOf(HANDLE process) {
 
 // Through the shell, which asks for elevation when the program's manifest wants it and opens
 // what is not a program by its file type.
-unsigned RunThroughShell(const wchar_t* program, const wchar_t* arguments, const wchar_t* folder) {
+unsigned RunThroughShell(RunMode mode, const wchar_t* program, const wchar_t* arguments,
+                         const wchar_t* folder) {
     // shell32 reaches ole32 through a delayed import, which Wine resolves program folder first
     // whatever the search was restricted to: ole32 and what it imports come from System32 now.
     (void)vexa::win32::LoadSystemLibrary(kComLibrary);
@@ -70,13 +66,14 @@ unsigned RunThroughShell(const wchar_t* program, const wchar_t* arguments, const
         SystemFunction<decltype(::ShellExecuteExW)>("shell32.dll", "ShellExecuteExW");
     SHELLEXECUTEINFOW info{};
     info.cbSize = sizeof info;
-    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | (Silent() ? SEE_MASK_FLAG_NO_UI : 0);
+    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC |
+                 (mode == RunMode::Silent ? SEE_MASK_FLAG_NO_UI : 0);
     info.lpFile = program;
     info.lpParameters = arguments;
     info.lpDirectory = folder;
     info.nShow = SW_SHOWNORMAL;
     if (!shellExecute || !shellExecute(&info)) {
-        ReportStartFailure(program, shellExecute ? ::GetLastError() : ERROR_PROC_NOT_FOUND);
+        ReportStartFailure(mode, program, shellExecute ? ::GetLastError() : ERROR_PROC_NOT_FOUND);
         return kExitRunFailed;
     }
     if (!info.hProcess) return kExitSuccess;  // handed to a running program: nothing to wait for
@@ -86,17 +83,17 @@ unsigned RunThroughShell(const wchar_t* program, const wchar_t* arguments, const
 
 }  // namespace
 
-unsigned RefuseProgramNotExtracted(std::string_view program) {
+unsigned RefuseProgramNotExtracted(RunMode mode, std::string_view program) {
     char text[kErrorTextSize];
     FormatText(text, sizeof text,
                "The program to run after extraction was not extracted by this run:\n'%.*s'\n\n"
                "It is not started.",
                int(program.size()), program.data());
-    ReportRunError(text);
+    ReportError(mode, text);
     return kExitRunFailed;
 }
 
-unsigned RunProgramAndWait(const wchar_t* folder, std::string_view command,
+unsigned RunProgramAndWait(RunMode mode, const wchar_t* folder, std::string_view command,
                            const char* extraArguments) {
     if (!extraArguments) extraArguments = "";
     // Windows takes command lines of up to 32,767 characters.
@@ -138,13 +135,13 @@ unsigned RunProgramAndWait(const wchar_t* folder, std::string_view command,
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started{};
     // A console program of a silent run gets no console window either.
-    const DWORD flags = CREATE_SUSPENDED | (Silent() ? CREATE_NO_WINDOW : 0);
+    const DWORD flags = CREATE_SUSPENDED | (mode == RunMode::Silent ? CREATE_NO_WINDOW : 0);
     if (!::CreateProcessW(program, line, nullptr, nullptr, FALSE, flags, nullptr, folder, &startup,
                           &started)) {
         const DWORD error = ::GetLastError();
         if (error == kElevationRequired || error == ERROR_BAD_EXE_FORMAT)
-            return RunThroughShell(program, arguments, folder);
-        ReportStartFailure(program, error);
+            return RunThroughShell(mode, program, arguments, folder);
+        ReportStartFailure(mode, program, error);
         return kExitRunFailed;
     }
     const KernelObject process(started.hProcess);

@@ -3,6 +3,8 @@
 
 #include <string_view>
 
+#include "run_log.h"
+
 namespace sfx {
 
 // Starts the program of `command` (a path relative to `folder`, then its fixed arguments) with
@@ -13,9 +15,9 @@ namespace sfx {
 // Reports that the program `program` is not run, as this run neither extracted it nor found a
 // file the same as the archive's in its place (one was skipped, or it failed); returns
 // kExitRunFailed.
-unsigned RefuseProgramNotExtracted(std::string_view program);
+unsigned RefuseProgramNotExtracted(RunMode mode, std::string_view program);
 
-unsigned RunProgramAndWait(const wchar_t* folder, std::string_view command,
+unsigned RunProgramAndWait(RunMode mode, const wchar_t* folder, std::string_view command,
                            const char* extraArguments);
 
 }  // namespace sfx

@@ -17,16 +17,20 @@ namespace sfx {
 namespace {
 
 std::atomic<void (*)()> g_cleanup{nullptr};
+RunMode g_stopMode = RunMode::Interactive;
 
 [[noreturn]] void Stop(const char* text, unsigned exitCode) {
-    LogLine("Error: %s", text);
-    if (!Silent()) ::MessageBoxA(nullptr, text, "Error", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+    ReportError(g_stopMode, text);
     // Taken first: a stop inside the cleanup ends the process without running it again.
     if (void (*cleanup)() = g_cleanup.exchange(nullptr)) cleanup();
     ::ExitProcess(exitCode);
 }
 
 }  // namespace
+
+void SetStopMode(RunMode mode) {
+    g_stopMode = mode;
+}
 
 void SetCleanupBeforeStop(void (*cleanup)()) {
     g_cleanup = cleanup;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "exit_codes.h"
+#include "run_log.h"
 
 namespace sfx {
 
@@ -12,6 +13,10 @@ constexpr unsigned kOutOfMemoryExitCode = kExitOutOfMemory;
 
 // Called once before a stop ends the process (the private folder is removed there). Null: none.
 void SetCleanupBeforeStop(void (*cleanup)());
+
+// How a stop tells why: a stop may come from anywhere (operator new), so the entry sets the
+// run's mode here once it is known; until then a stop shows its box.
+void SetStopMode(RunMode mode);
 
 // Shows "Not enough memory" in a box without owner and ends the process.
 [[noreturn]] void StopForLackOfMemory();

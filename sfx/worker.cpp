@@ -14,7 +14,6 @@
 #include "buffer_sizes.h"
 #include "command_line_text.h"
 #include "destination_edit.h"
-#include "dialog.h"
 #include "dialog_updates.h"
 #include "exit_codes.h"
 #include "extraction_state.h"
@@ -26,6 +25,7 @@
 #include "unique_handle.h"
 #include "vexa.h"
 #include "wide_text.h"
+#include "window_messages.h"
 
 namespace sfx {
 
@@ -98,11 +98,6 @@ class RunFrontEnd {
     virtual bool PrepareDestination() { return true; }
 };
 
-void ShowErrorBox(const char* text) {
-    LogLine("Error: %s", text);
-    ::MessageBoxA(nullptr, text, "Error", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
-}
-
 class DialogFrontEnd final : public RunFrontEnd {
   public:
     DialogFrontEnd(ExtractionState& state, HWND dialog)
@@ -121,9 +116,10 @@ class DialogFrontEnd final : public RunFrontEnd {
         return destination_;
     }
 
-    void ShowError(const char* text) override { ShowErrorBox(text); }
+    void ShowError(const char* text) override { ReportError(RunMode::Interactive, text); }
 
     OverwriteAnswer AskOverwrite(const wchar_t* path) override {
+        // "ovewrite" and the path without quotes: kept as users and tests know it.
         wchar_t question[kOverwriteQuestionSize];
         std::wcscpy(question, L"File ");
         std::wcscat(question, path);
@@ -169,7 +165,7 @@ class SilentFrontEnd final : public RunFrontEnd {
   public:
     explicit SilentFrontEnd(const ResolvedDestination& destination) : destination_(destination) {}
     const ResolvedDestination& Destination() override { return destination_; }
-    void ShowError(const char* text) override { LogLine("Error: %s", text); }
+    void ShowError(const char* text) override { ReportError(RunMode::Silent, text); }
     // A silent run replaces or skips by its policy and never asks.
     OverwriteAnswer AskOverwrite(const wchar_t*) override { return OverwriteAnswer::No; }
     DirectoryPrompts& Prompts() override { return prompts_; }
@@ -474,6 +470,8 @@ EntryOutcome ExtractionRun::ExtractEntry(void* stream, uint64_t index) {
     } else if (result != 0) {
         ++failedEntries_;
         if (result != uint32_t(vexa::Result::ArchiveCorrupt)) ++refusedByDestination_;
+        // The source-location form of this text is odd on purpose: kept as users and tests
+        // know it.
         ReportErrorNow("%s :: %s :: %i\n\nerror during decompressing file:\n'%s'\n\n%s", "sfxstub",
                        "ExtractThread", 159, name, vexa_GetErrorString(int(result)));
     } else {
@@ -491,15 +489,6 @@ EntryOutcome ExtractionRun::ExtractEntry(void* stream, uint64_t index) {
 
 void ShowProgress(int percent) {
     if (DialogUpdates* updates = g_progressUpdates.load()) updates->SetProgress(percent);
-}
-
-void ReportError(const char* format, ...) {
-    char text[kErrorTextSize];
-    va_list arguments;
-    va_start(arguments, format);
-    FormatTextV(text, sizeof text, format, arguments);
-    va_end(arguments);
-    ShowErrorBox(text);
 }
 
 namespace {

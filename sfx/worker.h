@@ -1,4 +1,4 @@
-// The extraction worker and the two routines it reports through.
+// The extraction worker, and the routine the decoder reports its progress through.
 #pragma once
 
 #include <windows.h>
@@ -20,8 +20,5 @@ unsigned ExtractSilently(ExtractionState& state, const ResolvedDestination& dest
 
 // Moves the dialog's progress bar to `percent` (0-100).
 void ShowProgress(int percent);
-
-// Shows a formatted error in a message box without owner, captioned "Error".
-[[gnu::format(ms_printf, 1, 2)]] void ReportError(const char* format, ...);
 
 }  // namespace sfx
