@@ -1,65 +1,45 @@
 // The reader's eight functions under their C names, for the library (vexa.dll, libvexa.so,
 // libvexa.a); the self-extractor does not link this file. The C++ functions (vexa.h) keep the
 // bodies and their names, which are the self-extractor's export names. One name cannot be
-// declared with both linkages in one translation unit, so the C entry points are defined here
-// under local names and given their C symbols by the assembler name.
+// declared with both linkages in the same scope, so the public C header is read into a
+// namespace of its own: its extern "C" functions keep their plain symbols, and each is defined
+// from the one list of signatures (vexa_functions.h) as a call of its C++ twin. A definition
+// that does not match the header's declaration does not compile, and the checks below hold
+// the two to the same types.
 #include <cstdint>
+#include <type_traits>
 
+#include "result.h"
 #include "vexa.h"
 
-#define VEXA_STRINGIFY2(x) #x
-#define VEXA_STRINGIFY(x) VEXA_STRINGIFY2(x)
-// 32-bit Windows puts an underscore before every C symbol; elsewhere the prefix is empty.
-#define VEXA_C_SYMBOL(name) __asm__(VEXA_STRINGIFY(__USER_LABEL_PREFIX__) #name)
-// What vexa_reader.h declares for these names: exported from the shared library.
-#if defined(_WIN32)
-#define VEXA_C_EXPORT
-#else
-#define VEXA_C_EXPORT __attribute__((visibility("default")))
-#endif
+// Exported from the shared library rather than imported (vexa_reader.h).
+#define VEXA_BUILDING_LIBRARY
+namespace vexa_c {
+#include "vexa_reader.h"
+}  // namespace vexa_c
 
-extern "C" {
+#define VEXA_FORWARD_TO_CXX(result, name, parameters, arguments) \
+    result VEXA_CALL vexa_c::name parameters {                   \
+        return ::name arguments;                                 \
+    }
+VEXA_READER_FUNCTIONS(VEXA_FORWARD_TO_CXX)
+#undef VEXA_FORWARD_TO_CXX
 
-VEXA_C_EXPORT uint32_t CVexaOpenStream(void** handle, const char* path, uint32_t mode)
-    VEXA_C_SYMBOL(vexa_OpenStream);
-VEXA_C_EXPORT uint64_t CVexaGetNumFiles(void* handle) VEXA_C_SYMBOL(vexa_GetNumFiles);
-VEXA_C_EXPORT uint32_t CVexaEnumerateFiles(void* handle, VEXA_ENTRY* entry, uint64_t index)
-    VEXA_C_SYMBOL(vexa_EnumerateFiles);
-VEXA_C_EXPORT uint32_t CVexaGetFileInfo(void* handle, VEXA_ENTRY* entry, uint64_t* recordOffset,
-                                        const char* name) VEXA_C_SYMBOL(vexa_GetFileInfo);
-VEXA_C_EXPORT uint32_t CVexaDecompressToFile(void* handle, const char* name,
-                                             const char* destination, void (*progress)(int))
-    VEXA_C_SYMBOL(vexa_DecompressToFile);
-VEXA_C_EXPORT uint32_t CVexaCloseStream(void* handle) VEXA_C_SYMBOL(vexa_CloseStream);
-VEXA_C_EXPORT uint32_t CVexaCancelOperation(void* handle) VEXA_C_SYMBOL(vexa_CancelOperation);
-VEXA_C_EXPORT const char* CVexaGetErrorString(int code) VEXA_C_SYMBOL(vexa_GetErrorString);
+// The same function types under both linkages (calling convention included), so the C names
+// can forward without a conversion and a caller of either gets the same ABI.
+#define VEXA_SAME_TYPE(result, name, parameters, arguments)                   \
+    static_assert(std::is_same_v<decltype(&vexa_c::name), decltype(&::name)>, \
+                  #name " has the same type in vexa_reader.h and vexa_functions.h");
+VEXA_READER_FUNCTIONS(VEXA_SAME_TYPE)
+#undef VEXA_SAME_TYPE
 
-uint32_t CVexaOpenStream(void** handle, const char* path, uint32_t mode) {
-    return vexa_OpenStream(handle, path, mode);
-}
-uint64_t CVexaGetNumFiles(void* handle) {
-    return vexa_GetNumFiles(handle);
-}
-uint32_t CVexaEnumerateFiles(void* handle, VEXA_ENTRY* entry, uint64_t index) {
-    return vexa_EnumerateFiles(handle, entry, index);
-}
-uint32_t CVexaGetFileInfo(void* handle, VEXA_ENTRY* entry, uint64_t* recordOffset,
-                          const char* name) {
-    return vexa_GetFileInfo(handle, entry, recordOffset, name);
-}
-uint32_t CVexaDecompressToFile(void* handle, const char* name, const char* destination,
-                               void (*progress)(int)) {
-    // cdecl on both sides: the caller's routine is passed on as it is.
-    return vexa_DecompressToFile(handle, name, destination, progress);
-}
-uint32_t CVexaCloseStream(void* handle) {
-    return vexa_CloseStream(handle);
-}
-uint32_t CVexaCancelOperation(void* handle) {
-    return vexa_CancelOperation(handle);
-}
-const char* CVexaGetErrorString(int code) {
-    return vexa_GetErrorString(code);
-}
-
-}  // extern "C"
+// The result codes of the C header are the library's own.
+static_assert(vexa_c::VEXA_SUCCESS == uint32_t(vexa::Result::Success) &&
+              vexa_c::VEXA_ERROR_UNKNOWN == uint32_t(vexa::Result::Unknown) &&
+              vexa_c::VEXA_ERROR_INVALID_ARGUMENT == uint32_t(vexa::Result::InvalidArgument) &&
+              vexa_c::VEXA_ERROR_ARCHIVE_CORRUPT == uint32_t(vexa::Result::ArchiveCorrupt) &&
+              vexa_c::VEXA_ERROR_NOT_FOUND == uint32_t(vexa::Result::NotFound) &&
+              vexa_c::VEXA_ERROR_ENTRY_EXISTS == uint32_t(vexa::Result::EntryExists) &&
+              vexa_c::VEXA_ERROR_OUT_OF_DISK_SPACE == uint32_t(vexa::Result::OutOfDiskSpace) &&
+              vexa_c::VEXA_ERROR_MODE_CONFLICT == uint32_t(vexa::Result::ModeConflict) &&
+              vexa_c::VEXA_ERROR_ARCHIVE_LOCKED == uint32_t(vexa::Result::ArchiveLocked));

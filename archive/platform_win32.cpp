@@ -98,17 +98,6 @@ size_t File::Read(void* buffer, size_t count) {
     return got;
 }
 
-size_t File::ReadFully(void* buffer, size_t count) {
-    size_t total = 0;
-    auto* bytes = static_cast<unsigned char*>(buffer);
-    while (total < count) {
-        const size_t got = Read(bytes + total, count - total);
-        if (got == 0) break;
-        total += got;
-    }
-    return total;
-}
-
 size_t File::ReadFullyAt(uint64_t position, void* buffer, size_t count) {
     size_t total = 0;
     auto* bytes = static_cast<unsigned char*>(buffer);

@@ -7,6 +7,7 @@
 #include "host_fs.h"
 #include "pack_inputs.h"
 #include "reader_helpers.h"
+#include "sfx_stub.h"
 #include "usage.h"
 #include "vexa_pe.h"
 
@@ -25,6 +26,26 @@ std::string MachineText(uint16_t machine) {
     if (machine == kMachineI386) return "x86 (32-bit)";
     if (machine == kMachineAmd64) return "x64 (64-bit)";
     return MachineName(machine);
+}
+
+// The destination the self-extractor proposes (vexa sfx --default-dest), from its image.
+void PrintDefaultDestination(std::span<const uint8_t> image, const CodePage& codePage,
+                             std::ostream& out) {
+    const ProposedDestination proposed = ReadProposedDestination(image);
+    out << "Default destination: ";
+    switch (proposed.kind) {
+        case ProposedDestination::Kind::OwnFolder:
+            out << "none (the folder the self-extractor is in)\n";
+            break;
+        case ProposedDestination::Kind::Given:
+            out << Printable(codePage.Show(proposed.text)) << "\n";
+            break;
+        case ProposedDestination::Kind::NotRecorded:
+            // A destination longer than the mark leaves room for, or a self-extractor made
+            // before vexa marked the field.
+            out << "unknown (given, but not marked where)\n";
+            break;
+    }
 }
 
 // How the self-extractor runs, from its settings resource; a stub without one runs its dialog
@@ -123,7 +144,10 @@ int RunInfo(const Args& args, Console& console) {
     PrintBranding(*summary, console.out);
     // How it runs means something only for a self-extractor: a program with an archive after it
     // or settings of its own.
-    if (archiveOffset || summary->hasSettings) PrintSettings(*summary, *codePage, console.out);
+    if (archiveOffset || summary->hasSettings) {
+        PrintSettings(*summary, *codePage, console.out);
+        PrintDefaultDestination(image, *codePage, console.out);
+    }
     PrintExports(image, console.out);
     if (!archiveOffset) {
         console.out << "Archive: none\n";

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vexa::cli {
@@ -42,15 +43,20 @@ class FreeSpaceEstimate {
 // afresh.
 class OutputFolders {
   public:
-    explicit OutputFolders(std::string root);
-    ~OutputFolders();
+    explicit OutputFolders(std::string root) : root_(std::move(root)) {}
     OutputFolders(const OutputFolders&) = delete;
     OutputFolders& operator=(const OutputFolders&) = delete;
 
   private:
     friend class EntryOutput;
+    // The open folders, made when the first entry is prepared; each platform has its own, and
+    // frees it where it is complete.
     struct State;
-    std::unique_ptr<State> state_;
+    struct FreeState {
+        void operator()(State* state) const;
+    };
+    std::string root_;
+    std::unique_ptr<State, FreeState> state_;
 };
 
 class EntryOutput {

@@ -16,7 +16,38 @@ bool IsEmptyField(const uint8_t* p) {
     return true;
 }
 
+// A field vexa sfx filled: text, a NUL, zeros, the mark at the end.
+bool IsMarkedField(const uint8_t* p, size_t& length) {
+    const uint8_t* mark = p + kDestinationFieldSize - sizeof kDestinationMark;
+    if (std::memcmp(mark, kDestinationMark, sizeof kDestinationMark) != 0) return false;
+    length = 0;
+    while (length < kMaxMarkedDestinationLength && p[length] >= 0x20 && p[length] != 0x7F) ++length;
+    if (length == 0) return false;
+    return std::all_of(p + length, mark, [](uint8_t byte) { return byte == 0; });
+}
+
 }  // namespace
+
+ProposedDestination ReadProposedDestination(std::span<const uint8_t> image) {
+    ProposedDestination found;
+    if (FindDestinationField(image).count == 1) {
+        found.kind = ProposedDestination::Kind::OwnFolder;
+        return found;
+    }
+    size_t marked = 0;
+    for (size_t i = 0; i + kDestinationFieldSize <= image.size(); ++i) {
+        size_t length = 0;
+        if (image[i + kDestinationFieldSize - 3] != 'V' || !IsMarkedField(&image[i], length))
+            continue;
+        if (marked++ == 0) found.text.assign(reinterpret_cast<const char*>(&image[i]), length);
+    }
+    // Two marked fields: no telling which one the self-extractor reads.
+    if (marked == 1)
+        found.kind = ProposedDestination::Kind::Given;
+    else
+        found.text.clear();
+    return found;
+}
 
 FieldSearch FindDestinationField(std::span<const uint8_t> image) {
     FieldSearch search;
@@ -70,6 +101,9 @@ std::string PrepareStub(std::vector<uint8_t>& image,
     uint8_t* slot = image.data() + field.offset;
     std::memset(slot, 0, kDestinationFieldSize);
     std::memcpy(slot, destination->data(), destination->size());
+    if (destination->size() <= kMaxMarkedDestinationLength)
+        std::memcpy(slot + kDestinationFieldSize - sizeof kDestinationMark, kDestinationMark,
+                    sizeof kDestinationMark);
     return {};
 }
 

@@ -9,6 +9,9 @@
 // The two records, shared with the C header of the library.
 #include "vexa_records.h"
 
+// Fields of the records and blocks are read and written with these.
+#include "byte_fields.h"
+
 namespace vexa {
 
 // The two signature halves are kept as enumerators so that the program image never holds
@@ -36,21 +39,6 @@ constexpr size_t kOutputBufferSize = 4194560;  // 4 MiB + 256
 constexpr size_t kBlockSize = 4194304;         // 4 MiB
 constexpr uint64_t kMaxPayloadBits = (uint64_t{1} << 29) - 1;
 constexpr size_t kBlockHeaderSize = 4;
-
-// Little-endian field access, independent of the host's byte order.
-inline uint32_t LoadLE32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-inline uint64_t LoadLE64(const uint8_t* p) {
-    return LoadLE32(p) | uint64_t(LoadLE32(p + 4)) << 32;
-}
-inline void StoreLE32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
-inline void StoreLE64(uint8_t* p, uint64_t v) {
-    StoreLE32(p, uint32_t(v));
-    StoreLE32(p + 4, uint32_t(v >> 32));
-}
 
 // True when the 8 bytes at p are the archive signature.
 inline bool IsSignature(const uint8_t* p) {

@@ -93,8 +93,7 @@ enum {
     VEXA_ERROR_ARCHIVE_LOCKED = 8
 };
 
-/* Modes of vexa_OpenStream; readers pass VEXA_MODE_READ. */
-enum { VEXA_MODE_UPDATE = 1, VEXA_MODE_UPDATE_EXTRA = 2, VEXA_MODE_READ = 4 };
+/* The modes of vexa_OpenStream (VEXA_MODE_READ, ...) are in vexa_records.h. */
 
 typedef void(VEXA_CALL* vexa_progress_fn)(int percent);
 

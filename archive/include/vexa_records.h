@@ -1,6 +1,7 @@
 /* The two records of an archive as they lie in the file: the 24-byte header and the 144-byte
- * entry record. Plain C (C89 and later) and C++: the reader library's public header and the
- * project's own C++ code (format.h) share this one definition, so the layout cannot drift. */
+ * entry record, and the modes an archive is opened in. Plain C (C89 and later) and C++: the
+ * reader library's public header and the project's own C++ code (format.h, vexa.h) share this
+ * one definition, so neither the layout nor the modes can drift. */
 #ifndef VEXA_RECORDS_H
 #define VEXA_RECORDS_H
 
@@ -38,5 +39,8 @@ _Static_assert(sizeof(VEXA_ENTRY) == 144, "an entry record is 144 bytes");
 typedef char vexa_header_is_24_bytes[sizeof(VEXA_HEADER) == 24 ? 1 : -1];
 typedef char vexa_entry_is_144_bytes[sizeof(VEXA_ENTRY) == 144 ? 1 : -1];
 #endif
+
+/* Modes of vexa_OpenStream; readers pass VEXA_MODE_READ. */
+enum { VEXA_MODE_UPDATE = 1, VEXA_MODE_UPDATE_EXTRA = 2, VEXA_MODE_READ = 4 };
 
 #endif /* VEXA_RECORDS_H */

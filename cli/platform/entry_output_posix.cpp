@@ -171,17 +171,14 @@ struct OutputFolders::State {
         SharedDescriptor folder;
         bool created = false;  // by this run
     };
-    std::string root;
     SharedDescriptor rootFolder;
     std::vector<Level> levels;  // the folder chain the last entry went to
     FreeSpaceEstimate freeSpace;
 };
 
-OutputFolders::OutputFolders(std::string root) : state_(std::make_unique<State>()) {
-    state_->root = std::move(root);
+void OutputFolders::FreeState::operator()(State* state) const {
+    delete state;
 }
-
-OutputFolders::~OutputFolders() = default;
 
 struct EntryOutput::State {
     OutputFolders::State* folders = nullptr;
@@ -211,13 +208,15 @@ EntryOutput::Status EntryOutput::Prepare(OutputFolders& folders,
                                          const std::vector<std::string>& levels, bool overwrite,
                                          std::string& why) {
     State& s = *state_;
+    if (!folders.state_) folders.state_.reset(new OutputFolders::State);
     OutputFolders::State& f = *folders.state_;
+    const std::string& rootPath = folders.root_;
     s.folders = &f;
     s.overwrite = overwrite;
     if (!f.rootFolder) {
-        Descriptor root(::open(f.root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        Descriptor root(::open(rootPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (!root.IsOpen()) {
-            why = f.root + ": " + Error();
+            why = rootPath + ": " + Error();
             return Status::Failed;
         }
         f.rootFolder = std::make_shared<const Descriptor>(std::move(root));
@@ -231,7 +230,7 @@ EntryOutput::Status EntryOutput::Prepare(OutputFolders& folders,
     f.levels.resize(kept);
     while (f.levels.size() < folderLevels) {
         const bool top = f.levels.empty();
-        const std::string& parentPath = top ? f.root : f.levels.back().path;
+        const std::string& parentPath = top ? rootPath : f.levels.back().path;
         const int parent = (top ? f.rootFolder : f.levels.back().folder)->Get();
         OutputFolders::State::Level level{levels[f.levels.size()], "", nullptr, false};
         level.path = Join(parentPath, level.name);
@@ -243,7 +242,7 @@ EntryOutput::Status EntryOutput::Prepare(OutputFolders& folders,
         level.folder = std::make_shared<const Descriptor>(std::move(folder));
         f.levels.push_back(std::move(level));
     }
-    const std::string& path = f.levels.empty() ? f.root : f.levels.back().path;
+    const std::string& path = f.levels.empty() ? rootPath : f.levels.back().path;
     s.folder = f.levels.empty() ? f.rootFolder : f.levels.back().folder;
     s.name = levels.back();
     s.finalPath = Join(path, s.name);

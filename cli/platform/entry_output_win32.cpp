@@ -111,16 +111,13 @@ struct OutputFolders::State {
         // for the next entry.
         win32::FileHandle held;
     };
-    std::string root;
     std::vector<Level> levels;  // the folder chain the last entry went to
     FreeSpaceEstimate freeSpace;
 };
 
-OutputFolders::OutputFolders(std::string root) : state_(std::make_unique<State>()) {
-    state_->root = std::move(root);
+void OutputFolders::FreeState::operator()(State* state) const {
+    delete state;
 }
-
-OutputFolders::~OutputFolders() = default;
 
 struct EntryOutput::State {
     OutputFolders::State* folders = nullptr;
@@ -149,6 +146,7 @@ EntryOutput::Status EntryOutput::Prepare(OutputFolders& folders,
                                          const std::vector<std::string>& levels, bool overwrite,
                                          std::string& why) {
     State& s = *state_;
+    if (!folders.state_) folders.state_.reset(new OutputFolders::State);
     s.folders = folders.state_.get();
     OutputFolders::State& f = *s.folders;
     auto join = [](std::string& base, const std::string& level) {
@@ -163,7 +161,7 @@ EntryOutput::Status EntryOutput::Prepare(OutputFolders& folders,
         ++kept;
     if (kept < f.levels.size() || kept < folderLevels) f.freeSpace.Forget();
     f.levels.resize(kept);
-    std::string path = kept ? f.levels.back().path : f.root;
+    std::string path = kept ? f.levels.back().path : folders.root_;
     for (size_t i = kept; i < folderLevels; ++i) {
         join(path, levels[i]);
         const std::wstring wide = WidePath(path);

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "byte_fields.h"
 #include "crc32.h"
-#include "pe/byte_fields.h"
 
 namespace vexa::pe {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "pe/byte_fields.h"
+#include "byte_fields.h"
 #include "pe/utf16.h"
 #include "version_node.h"
 

@@ -10,6 +10,7 @@
 #include "format.h"
 #include "run_vexa.h"
 #include "scratch_dir.h"
+#include "sfx_stub.h"
 #include "writer.h"
 
 namespace vexa::cli {
@@ -300,6 +301,7 @@ TEST_F(Sfx, PacksPathsBehindTheStubAndTheResultExtracts) {
     const auto bytes = ReadFile(exe);
     auto expectedStub = testing::FakeStub();
     std::memcpy(&expectedStub[300], "C:\\Tarnwick", 12);
+    std::memcpy(&expectedStub[300 + kDestinationFieldSize - 4], kDestinationMark, 4);
     ASSERT_GT(bytes.size(), expectedStub.size());
     EXPECT_TRUE(std::equal(expectedStub.begin(), expectedStub.end(), bytes.begin()));
 

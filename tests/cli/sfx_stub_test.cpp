@@ -36,12 +36,24 @@ TEST(SfxStub, FindsTheOneEmptyField) {
 }
 
 TEST(SfxStub, WritesTheDestinationIntoTheField) {
-    for (const std::string& destination : {std::string("C:\\Tarnwick"), std::string(255, 'd')}) {
+    for (const std::string& destination :
+         {std::string("C:\\Tarnwick"), std::string(kMaxMarkedDestinationLength, 'd'),
+          std::string(255, 'd')}) {
         auto stub = FakeStub();
         ASSERT_EQ(PrepareStub(stub, destination), "");
         ASSERT_EQ(stub.size(), FakeStub().size());
         EXPECT_EQ(std::memcmp(stub.data() + 300, destination.data(), destination.size()), 0);
-        for (size_t i = 300 + destination.size(); i < 556; ++i) ASSERT_EQ(stub[i], 0) << i;
+        // Zeros after the text, then the mark where it fits; what vexa info reads back.
+        const bool marked = destination.size() <= kMaxMarkedDestinationLength;
+        const size_t zerosEnd = marked ? 552 : 556;
+        for (size_t i = 300 + destination.size(); i < zerosEnd; ++i) ASSERT_EQ(stub[i], 0) << i;
+        if (marked) {
+            EXPECT_EQ(std::memcmp(stub.data() + 552, kDestinationMark, 4), 0);
+        }
+        const ProposedDestination read = ReadProposedDestination(stub);
+        EXPECT_EQ(read.kind, marked ? ProposedDestination::Kind::Given
+                                    : ProposedDestination::Kind::NotRecorded);
+        EXPECT_EQ(read.text, marked ? destination : "");
         // Everything around the field is left alone.
         EXPECT_TRUE(std::equal(stub.begin(), stub.begin() + 300, FakeStub().begin()));
         EXPECT_TRUE(std::equal(stub.begin() + 556, stub.end(), FakeStub().begin() + 556));

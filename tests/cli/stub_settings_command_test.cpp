@@ -3,9 +3,12 @@
 // that the other commands read such a self-extractor as any other.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "host_fs.h"
 #include "run_vexa.h"
 #include "scratch_dir.h"
+#include "sfx_stub.h"
 #include "test_image.h"
 #include "vexa_pe.h"
 
@@ -74,6 +77,7 @@ TEST_F(StubSettingsCommand, SettingsAreWrittenShownAndTheArchiveStillReads) {
                             "Silent: always\n"
                             "Run after extraction: setup.exe /quiet\n"
                             "Extract to: a new private folder under %TEMP%, removed afterwards\n"
+                            "Default destination: none (the folder the self-extractor is in)\n"
                             "Exports: none\n"  // a test image exports nothing
                             "Archive offset: "),
               std::string::npos)
@@ -127,9 +131,40 @@ TEST_F(StubSettingsCommand, WithoutTheOptionsTheStubIsWrittenAsBefore) {
     EXPECT_FALSE(WrittenSettings());
     const Outcome info = testing::Vexa({"info", out});
     EXPECT_NE(info.out.find("Switches: ignored\nSilent: never\nRun after extraction: nothing\n"
-                            "Extract to: the folder chosen in the dialog\n"),
+                            "Extract to: the folder chosen in the dialog\n"
+                            "Default destination: none (the folder the self-extractor is in)\n"),
               std::string::npos)
         << info.out;
+}
+
+// The destination vexa sfx writes into the stub is read back from the image, up to the longest
+// one the field's mark leaves room for; the self-extractor still reads the field as text.
+TEST_F(StubSettingsCommand, InfoShowsTheDefaultDestination) {
+    const std::string longest(kMaxMarkedDestinationLength, 'd');
+    const struct {
+        std::string destination;
+        std::string line;
+    } cases[] = {
+        {"C:\\Program Files\\Tarnwick", "Default destination: C:\\Program Files\\Tarnwick\n"},
+        {"%ProgramFiles%\\Acme", "Default destination: %ProgramFiles%\\Acme\n"},
+        {longest, "Default destination: " + longest + "\n"},
+        {longest + "dddd", "Default destination: unknown (given, but not marked where)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.destination);
+        ASSERT_EQ(Sfx({"--default-dest", c.destination}).status, 0);
+        const auto image = testing::ReadFile(out);
+        const auto field =
+            std::search(image.begin(), image.end(), c.destination.begin(), c.destination.end());
+        ASSERT_NE(field, image.end());
+        EXPECT_EQ(field[std::ptrdiff_t(c.destination.size())], 0);  // what the stub reads
+        const Outcome info = testing::Vexa({"info", out});
+        EXPECT_EQ(info.status, 0) << info.err;
+        EXPECT_NE(info.out.find(c.line), std::string::npos) << info.out;
+    }
+    // A program with no self-extractor in it shows no settings, and so no destination.
+    const Outcome plain = testing::Vexa({"info", stub});
+    EXPECT_EQ(plain.out.find("Default destination:"), std::string::npos) << plain.out;
 }
 
 // The program is looked for as Windows would find it: case ignored, either separator.

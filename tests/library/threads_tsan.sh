@@ -15,8 +15,8 @@ command -v ccache >/dev/null && launcher=(ccache)
 
 rm -rf "$work"
 mkdir -p "$work/objects" "$work/source/data/docs" "$work/out"
-flags=(-std=c++20 -O1 -g -fsanitize=thread -I"$root/archive" -I"$root/archive/include"
-  -I"$root/win32")
+flags=(-std=c++20 -O1 -g -fsanitize=thread -I"$root/archive" -I"$root/archive/shared"
+  -I"$root/archive/include" -I"$root/win32")
 sources=("$here/threads_test.cpp" "$root/archive/c_interface.cpp")
 for source in "$root"/archive/*.cpp; do
   case $source in */platform_win32.cpp | */c_interface.cpp) ;; *) sources+=("$source") ;; esac

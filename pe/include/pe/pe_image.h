@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "pe/byte_fields.h"
+#include "byte_fields.h"
 
 namespace vexa::pe {
 

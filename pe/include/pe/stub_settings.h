@@ -18,6 +18,8 @@
 #include <span>
 #include <string_view>
 
+#include "byte_fields.h"
+
 namespace vexa::pe {
 
 constexpr uint16_t kRcDataType = 10;  // RT_RCDATA
@@ -123,18 +125,14 @@ inline bool IsSafeProgramPath(std::string_view path) {
     }
 }
 
-inline uint32_t LoadLe32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
 // Reads settings from the resource's bytes; `settings.runCommand` points into `bytes`.
 inline StubSettingsFault ParseStubSettings(std::span<const uint8_t> bytes, StubSettings& settings) {
     if (bytes.size() < kStubSettingsHeaderSize + 1) return StubSettingsFault::Size;
     for (size_t i = 0; i < 4; ++i)
         if (bytes[i] != kStubSettingsMagic[i]) return StubSettingsFault::Magic;
-    const uint32_t flags = LoadLe32(bytes.data() + 4);
+    const uint32_t flags = LoadLE32(bytes.data() + 4);
     if (flags & ~kKnownStubFlags) return StubSettingsFault::UnknownFlags;
-    const uint32_t length = LoadLe32(bytes.data() + 8);
+    const uint32_t length = LoadLE32(bytes.data() + 8);
     if (length > kMaxRunCommand) return StubSettingsFault::CommandTooLong;
     if (bytes.size() != kStubSettingsHeaderSize + length + 1) return StubSettingsFault::Size;
     const char* command = reinterpret_cast<const char*>(bytes.data() + kStubSettingsHeaderSize);
