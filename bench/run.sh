@@ -10,6 +10,8 @@
 #               `vexa.exe extract` time
 #   5-byte blocks  in-process, seconds per MB of content; ratio: ordinary blocks / 5-byte blocks
 #   peak memory    maximum resident set of the whole process, vexa / peer
+#   small method   archive sizes vexa / xz -6 and vexa / 7zz -mx=9; decode speed vexa / xz -dc;
+#                  create time vexa / 7zz -mx=9 -mmt=2
 # Data sets (26 MB of man pages, of x86-64 shared libraries, and the two interleaved 1 MiB at a
 # time) are built once into $build/bench-data. Set BENCH_SKIP_WINE=1 to leave out the Wine rows.
 # Rows that cannot be measured on this machine are printed with the reason.
@@ -70,12 +72,42 @@ best_time() {
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0) ? a / b : 0 }'; }
 
+echo "== the small method: sizes against xz -6 and 7zz -mx=9, decode and create speed"
+# Sizes of each data set packed by `vexa create --method small`, `xz -6` and `7zz a -mx=9`
+# (solid, one thread); decode speed of `vexa test` against `xz -dc` (ratio: vexa's speed / xz's,
+# so above 1 is faster), and the time of `vexa create --method small` against 7zz -mx=9 -mmt=2.
+for set in text binaries mix; do
+  file=$data/$set.bin
+  rm -f "$work/$set.small" "$work/$set.7z"
+  tc=$(tries=1 best_time "rm -f '$work/$set.small'" "$vexa" create -q --method small "$work/$set.small" "$file")
+  xz -6 -c "$file" >"$work/$set.xz"
+  t7=$(tries=1 best_time "rm -f '$work/$set.7z'" 7zz a -mx=9 -mmt=2 -bso0 -bsp0 "$work/$set.7z" "$file")
+  vs=$(stat -c %s "$work/$set.small")
+  xs=$(stat -c %s "$work/$set.xz")
+  ss=$(stat -c %s "$work/$set.7z")
+  row "size, small, $set, vs xz -6" "vexa $vs B" "xz -6 $xs B" "$(ratio "$vs" "$xs")"
+  row "size, small, $set, vs 7zz -mx=9" "vexa $vs B" "7zz $ss B" "$(ratio "$vs" "$ss")"
+  row "create --method small, $set, vs 7zz -mx=9 -mmt=2" "vexa $tc s" "7zz $t7 s" "$(ratio "$tc" "$t7")"
+  tv=$(best_time : "$vexa" test -q "$work/$set.small")
+  tx=$(best_time : sh -c "xz -dc '$work/$set.xz' >/dev/null")
+  row "decode speed, small, $set, vs xz -dc" "vexa test $tv s" "xz -dc $tx s" "$(ratio "$tx" "$tv")"
+  rm -f "$work/$set.small" "$work/$set.xz" "$work/$set.7z"
+done
+
 echo "== 10,000 small files: archives"
 files=$work/files
 "$bench" files "$files/set" 10000 "$data/text.bin"
 (cd "$files" && "$vexa" create -q "$work/set.vexa" set &&
   7zz a -bso0 -bsp0 "$work/set.7z" set && zip -qr "$work/set.zip" set &&
   tar -czf "$work/set.tar.gz" set)
+
+echo "== 10,000 small files in one run of the small method: vexa test against the fast archive"
+# In order, each run is decoded once: the whole set costs about one decode of its content.
+(cd "$files" && "$vexa" create -q --method small "$work/set-small.vexa" set)
+ts=$(best_time : "$vexa" test -q "$work/set-small.vexa")
+tf=$(best_time : "$vexa" test -q "$work/set.vexa")
+row "test 10,000 files, small (one run), vs fast" "small $ts s, $(stat -c %s "$work/set-small.vexa") B" \
+  "fast $tf s, $(stat -c %s "$work/set.vexa") B" "$(ratio "$ts" "$tf")"
 
 echo "== 10,000 small files: extraction"
 # Seconds one run of a command takes, to the millisecond.
