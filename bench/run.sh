@@ -13,7 +13,8 @@
 #   small method   archive sizes vexa / xz -6 and vexa / 7zz -mx=9; decode speed vexa / xz -dc;
 #                  create time vexa / 7zz -mx=9 -mmt=2
 # Data sets (26 MB of man pages, of x86-64 shared libraries, and the two interleaved 1 MiB at a
-# time) are built once into $build/bench-data. Set BENCH_SKIP_WINE=1 to leave out the Wine rows.
+# time; an installer-like folder of Windows programs, data and documentation) are built once
+# into $build/bench-data. Set BENCH_SKIP_WINE=1 to leave out the Wine rows.
 # Rows that cannot be measured on this machine are printed with the reason.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -25,7 +26,7 @@ rows=$work/rows.tsv
 jobs=$(nproc)
 
 need=()
-for pair in 7zz:7zip unzip:unzip zip:zip /usr/bin/time:time; do
+for pair in 7zz:7zip unzip:unzip zip:zip zstd:zstd /usr/bin/time:time; do
   command -v "${pair%%:*}" >/dev/null || need+=("${pair#*:}")
 done
 [ -f /usr/x86_64-w64-mingw32/lib/libz.a ] || need+=(libz-mingw-w64-dev)
@@ -93,6 +94,38 @@ for set in text binaries mix; do
   row "decode speed, small, $set, vs xz -dc" "vexa test $tv s" "xz -dc $tx s" "$(ratio "$tx" "$tv")"
   rm -f "$work/$set.small" "$work/$set.xz" "$work/$set.7z"
 done
+
+echo "== installer-like payload: every tool's archive, one run"
+# The folder of bench/datasets.sh packed by each tool; the rows give each archive against the
+# input's size, and the small method against xz -6 and 7zz -mx=9 (solid, one thread).
+payload=$data/installer
+input=$(du -sb --apparent-size "$payload" | cut -f1)
+files_in=$(find "$payload" -type f | wc -l)
+rm -f "$work"/installer.*
+(cd "$payload" &&
+  "$vexa" create -q --method fast "$work/installer.fast.vexa" . &&
+  "$vexa" create -q --method small "$work/installer.small.vexa" . &&
+  zip -q -9 -r "$work/installer.zip" . &&
+  tar -cf - . | gzip -9 >"$work/installer.tar.gz" &&
+  tar -cf - . | zstd -q -19 -T1 >"$work/installer.tar.zst" &&
+  tar -cf - . | xz -6 -T1 >"$work/installer.tar.xz" &&
+  7zz a -mx=9 -mmt=1 -ms=on -bso0 -bsp0 "$work/installer.7z" .)
+for pair in "vexa create --method fast:installer.fast.vexa" "zip -9 -r:installer.zip" \
+  "tar | gzip -9:installer.tar.gz" "tar | zstd -19:installer.tar.zst" "tar | xz -6:installer.tar.xz" \
+  "7zz a -mx=9:installer.7z" "vexa create --method small:installer.small.vexa"; do
+  size=$(stat -c %s "$work/${pair#*:}")
+  row "size, installer ($files_in files), ${pair%%:*}, vs input" "$size B" "input $input B" \
+    "$(ratio "$size" "$input")"
+done
+vs=$(stat -c %s "$work/installer.small.vexa")
+row "size, small, installer, vs xz -6" "vexa $vs B" "xz -6 $(stat -c %s "$work/installer.tar.xz") B" \
+  "$(ratio "$vs" "$(stat -c %s "$work/installer.tar.xz")")"
+row "size, small, installer, vs 7zz -mx=9" "vexa $vs B" "7zz $(stat -c %s "$work/installer.7z") B" \
+  "$(ratio "$vs" "$(stat -c %s "$work/installer.7z")")"
+tv=$(best_time : "$vexa" test -q "$work/installer.small.vexa")
+tx=$(best_time : sh -c "xz -dc '$work/installer.tar.xz' >/dev/null")
+row "decode speed, small, installer, vs xz -dc" "vexa test $tv s" "xz -dc $tx s" "$(ratio "$tx" "$tv")"
+rm -f "$work"/installer.*
 
 echo "== 10,000 small files: archives"
 files=$work/files
