@@ -104,12 +104,19 @@ files_in=$(find "$payload" -type f | wc -l)
 rm -f "$work"/installer.*
 (cd "$payload" &&
   "$vexa" create -q --method fast "$work/installer.fast.vexa" . &&
-  "$vexa" create -q --method small "$work/installer.small.vexa" . &&
+  /usr/bin/time -f '%e %M' -o "$work/installer.small.time" \
+    "$vexa" create -q --method small "$work/installer.small.vexa" . &&
   zip -q -9 -r "$work/installer.zip" . &&
   tar -cf - . | gzip -9 >"$work/installer.tar.gz" &&
   tar -cf - . | zstd -q -19 -T1 >"$work/installer.tar.zst" &&
   tar -cf - . | xz -6 -T1 >"$work/installer.tar.xz" &&
-  7zz a -mx=9 -mmt=1 -ms=on -bso0 -bsp0 "$work/installer.7z" .)
+  /usr/bin/time -f '%e %M' -o "$work/installer.7z.time" \
+    7zz a -mx=9 -mmt=1 -ms=on -bso0 -bsp0 "$work/installer.7z" .)
+read -r vt vm < <(tail -1 "$work/installer.small.time")
+read -r st sm < <(tail -1 "$work/installer.7z.time")
+row "create --method small, installer, vs 7zz -mx=9 -mmt=1" "vexa $vt s" "7zz $st s" "$(ratio "$vt" "$st")"
+row "encoder peak memory, installer, vs 7zz -mx=9 -mmt=1" "vexa $((vm / 1024)) MB" \
+  "7zz $((sm / 1024)) MB" "$(ratio "$vm" "$sm")"
 for pair in "vexa create --method fast:installer.fast.vexa" "zip -9 -r:installer.zip" \
   "tar | gzip -9:installer.tar.gz" "tar | zstd -19:installer.tar.zst" "tar | xz -6:installer.tar.xz" \
   "7zz a -mx=9:installer.7z" "vexa create --method small:installer.small.vexa"; do
@@ -253,6 +260,23 @@ windows_rows() {
       fi
       rm -rf "$dir"
     done
+
+    echo "== the $bits-bit stub's decoder (small method), silent, under Wine"
+    # The stub itself (its -Os code) extracts the three data sets silently; the same run of a
+    # stub holding one small file is taken off, which leaves the decoding and the writes.
+    dir=$work/stub-small-$width
+    mkdir -p "$dir/sets" "$dir/tiny"
+    cp "$data"/text.bin "$data"/binaries.bin "$data"/mix.bin "$dir/sets/"
+    echo tiny >"$dir/tiny/tiny.txt"
+    for payload in sets tiny; do
+      (cd "$dir" && "$vexa" sfx -q --method small --stub "$win/sfx/sfxstub.exe" "$dir/$payload.exe" "$payload")
+      best_time "rm -rf '$dir/out'" "$wine" "$dir/$payload.exe" /S "/D=$("$wine" winepath -w "$dir/out")" \
+        >"$dir/$payload.time"
+      [ -e "$dir/out/$payload" ] || echo "the $bits-bit stub extracted nothing from $payload.exe"
+    done
+    awk -v a="$(cat "$dir/sets.time")" -v b="$(cat "$dir/tiny.time")" 'BEGIN { printf "%.3f", a - b }' \
+      >"$work/stub-small-decode.$bits"
+    rm -rf "$dir"
   )
 }
 not_measured() { row "$1" "not measured here: $2" "-" "-"; }
@@ -265,6 +289,12 @@ else
     windows_rows win32
   else
     not_measured "decode 32-bit under Wine; 32-bit stub dialog" "$why"
+  fi
+  if [ -f "$work/stub-small-decode.32" ] && [ -f "$work/stub-small-decode.64" ]; then
+    t32=$(cat "$work/stub-small-decode.32")
+    t64=$(cat "$work/stub-small-decode.64")
+    row "32-bit stub's small decoder, 78 MB silent, vs the 64-bit stub" "32-bit ${t32} s" \
+      "64-bit ${t64} s" "$(ratio "$t64" "$t32")"
   fi
 fi
 
