@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <random>
 
@@ -114,7 +115,7 @@ TEST(SmallCodec, RoundTripsEveryShapeInPiecesAndAgreesWithTheModel) {
         pack::SmallStreamOptions options;
         options.windowLog = s.windowLog;
         const Bytes stream = pack::EncodeSmallStream(s.content, options);
-        for (size_t piece : {size_t(1) << 40, size_t(65536), size_t(777), size_t(1)}) {
+        for (size_t piece : {SIZE_MAX, size_t(65536), size_t(777), size_t(1)}) {
             if (piece == 1 && s.content.size() > 5000) continue;
             const Result_ r = Decode(stream, piece);
             ASSERT_EQ(r.result, Result::Success) << piece;
