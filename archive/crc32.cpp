@@ -1,5 +1,6 @@
 #include "crc32.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "format.h"
@@ -14,9 +15,38 @@ namespace vexa {
 
 namespace crc_detail {
 
+namespace {
+Tables g_tables;                 // zero-initialised: no bytes in the file
+std::atomic<int> g_tables_state;  // 0 empty, 1 being filled, 2 ready
+
+void FillTables(Tables& t) {
+    for (uint32_t i = 0; i < 256; ++i) {
+        uint32_t c = i;
+        for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        t[0][i] = c;
+    }
+    for (uint32_t i = 0; i < 256; ++i)
+        for (int s = 1; s < 8; ++s) t[s][i] = t[0][t[s - 1][i] & 0xFF] ^ (t[s - 1][i] >> 8);
+}
+}  // namespace
+
+const Tables& CrcTables() {
+    if (g_tables_state.load(std::memory_order_acquire) == 2) return g_tables;
+    int empty = 0;
+    if (g_tables_state.compare_exchange_strong(empty, 1, std::memory_order_acq_rel)) {
+        FillTables(g_tables);
+        g_tables_state.store(2, std::memory_order_release);
+    } else {
+        // Another thread is filling them; that takes a few microseconds.
+        while (g_tables_state.load(std::memory_order_acquire) != 2) {
+        }
+    }
+    return g_tables;
+}
+
 uint32_t FoldByTables(uint32_t crc, const uint8_t* bytes, size_t count, uint8_t mask,
                       uint8_t* unmasked) {
-    const auto& t = kTables;
+    const Tables& t = CrcTables();
     const uint64_t mask8 = 0x0101010101010101ull * mask;
     while (count >= 8) {
         uint64_t word;

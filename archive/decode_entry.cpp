@@ -7,6 +7,7 @@
 #include "coder_rules.h"
 #include "crc32.h"
 #include "read_ahead.h"
+#include "small_entry.h"
 #include "stream.h"
 
 namespace vexa {
@@ -23,18 +24,22 @@ uint64_t SaturatingAdd(uint64_t a, uint64_t b) {
 
 }  // namespace
 
-Result DecodeEntry(VEXA_STREAM& stream, const char* name, uint8_t* buffer, const BlockSink& sink,
+Result DecodeEntry(VEXA_STREAM& stream, const char* name, const BlockSink& sink,
                    ProgressCallback progress) {
     VEXA_ENTRY entry;
     uint64_t recordOffset;
+    RecordIndex::Run run;
     if (std::strlen(name) > kNameFieldSize ||
-        FindRecord(stream, name, &entry, &recordOffset) != Result::Success)
+        FindRecord(stream, name, &entry, &recordOffset, &run) != Result::Success)
         return Result::NotFound;
+    if (stream.header.formatTag == kSmallFormatTag)
+        return DecodeSmallEntry(stream, entry, run, sink, progress);
 
     DecodeScratch& scratch = stream.scratch;
     PredictionTable* table = scratch.Table();
     uint8_t* readAheadBuffer = scratch.ReadAhead();
-    if (!table || !readAheadBuffer) return Result::Unknown;
+    uint8_t* buffer = scratch.Output();
+    if (!table || !readAheadBuffer || !buffer) return Result::Unknown;
 
     // Every payload lies inside the entry's data and inside the file. A block header may still
     // be read just past the data (a record claiming more blocks than it holds); its payload is
@@ -105,9 +110,7 @@ Result DecodeEntryTo(void* handle, const char* name,
                      const std::function<Result(const uint8_t* data, size_t count)>& sink,
                      ProgressCallback progress) {
     VEXA_STREAM& stream = *static_cast<VEXA_STREAM*>(handle);
-    uint8_t* buffer = stream.scratch.Output();
-    if (!buffer) return Result::Unknown;
-    return DecodeEntry(stream, name, buffer, sink, progress);
+    return DecodeEntry(stream, name, sink, progress);
 }
 
 }  // namespace vexa

@@ -17,9 +17,10 @@ namespace vexa {
 // in place. Anything but Success ends the decode with that result.
 using BlockSink = std::function<Result(uint8_t* data, size_t count)>;
 
-// `buffer` must hold kOutputBufferSize bytes. Progress, when given, sees a percentage before
-// each block and 100 at the end. The CRC verdict comes after all content was handed over.
-Result DecodeEntry(VEXA_STREAM& stream, const char* name, uint8_t* buffer, const BlockSink& sink,
+// Either method, as the archive's format tag says. Progress, when given, sees a percentage
+// before each block (or step of output) and 100 at the end. The CRC verdict comes after all
+// content was handed over.
+Result DecodeEntry(VEXA_STREAM& stream, const char* name, const BlockSink& sink,
                    ProgressCallback progress);
 
 }  // namespace vexa

@@ -42,10 +42,8 @@ Result DecompressToNativeFile(VEXA_STREAM& stream, const char* name,
     const auto freeBytes = pending.FreeBytes();
     if (freeBytes && entry.originalSize > *freeBytes) return Result::OutOfDiskSpace;
 
-    uint8_t* buffer = stream.scratch.Output();
-    if (!buffer) return Result::Unknown;
     const Result result = DecodeEntry(
-        stream, name, buffer,
+        stream, name,
         [&](uint8_t* data, size_t count) {
             return WriteBlockToFile(pending.Output(), data, count);
         },

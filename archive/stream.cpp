@@ -57,7 +57,11 @@ const RecordIndex::Known* RecordIndex::Find(const std::string& name) const {
 }
 
 void RecordIndex::Add(const VEXA_ENTRY& entry, uint64_t offset) {
-    records_.push_back({entry, offset});
+    if (entry.blockCount == kRunStartBlockCount)
+        run_ = {offset + kRecordSize, entry.compressedSize, 0};
+    records_.push_back({entry, offset, run_});
+    const uint64_t next = run_.offset + entry.originalSize;
+    run_.offset = next < run_.offset ? ~uint64_t{0} : next;
     firstByName_.emplace(EntryName(entry), records_.size() - 1);  // the first one stays
     ++walked_;
 }
@@ -66,7 +70,8 @@ size_t ReadArchive(VEXA_STREAM& stream, uint64_t position, uint8_t* to, size_t c
     return stream.window.Read(position, to, count, stream.scratch.ReadAhead(), kReadAheadSize);
 }
 
-Result FindRecord(VEXA_STREAM& stream, const char* name, VEXA_ENTRY* entry, uint64_t* offset) {
+Result FindRecord(VEXA_STREAM& stream, const char* name, VEXA_ENTRY* entry, uint64_t* offset,
+                  RecordIndex::Run* run) {
     const uint64_t count = stream.header.entryCount;
     if (count == 0) return Result::NotFound;
     RecordIndex& index = stream.lookupIndex;
@@ -93,6 +98,7 @@ Result FindRecord(VEXA_STREAM& stream, const char* name, VEXA_ENTRY* entry, uint
     }
     if (entry) *entry = known->entry;
     if (offset) *offset = known->offset;
+    if (run) *run = known->run;
     return Result::Success;
 }
 

@@ -12,6 +12,7 @@
 #include "read_ahead.h"
 #include "reader_helpers.h"
 #include "result.h"
+#include "small_run.h"
 
 namespace vexa {
 
@@ -20,9 +21,17 @@ namespace vexa {
 // archive costs one walk in all, with the same answers as a walk from the first record.
 class RecordIndex {
   public:
+    // Where an entry's content lies in the solid run it belongs to (`small` archives); runData
+    // is 0 for a record that no run-starting record precedes.
+    struct Run {
+        uint64_t data = 0;    // file offset of the run's stream
+        uint64_t bytes = 0;   // the stream's length as its record says
+        uint64_t offset = 0;  // of the entry's content in what the stream decodes to
+    };
     struct Known {
         VEXA_ENTRY entry;
         uint64_t offset;
+        Run run;
     };
     const Known* Find(const std::string& name) const;
     void Add(const VEXA_ENTRY& entry, uint64_t offset);
@@ -35,6 +44,7 @@ class RecordIndex {
     std::unordered_map<std::string, size_t> firstByName_;
     uint64_t walked_ = 0;
     uint64_t resume_ = 0;
+    Run run_;  // for the next record
 };
 
 }  // namespace vexa
@@ -51,6 +61,7 @@ struct VEXA_STREAM {
     uint64_t archiveOffset = 0;
     vexa::RecordIndex lookupIndex;
     vexa::DecodeScratch scratch;
+    vexa::SmallRun smallRun;  // where the last decode of a solid run stopped
 };
 
 namespace vexa {
@@ -58,7 +69,9 @@ namespace vexa {
 // Up to `count` bytes of the archive at `position`, through the stream's window.
 size_t ReadArchive(VEXA_STREAM& stream, uint64_t position, uint8_t* to, size_t count);
 
-// Lookup by name as vexa_GetFileInfo does it, for a name already known to fit.
-Result FindRecord(VEXA_STREAM& stream, const char* name, VEXA_ENTRY* entry, uint64_t* offset);
+// Lookup by name as vexa_GetFileInfo does it, for a name already known to fit; `run`, when
+// given, receives where the entry lies in its solid run.
+Result FindRecord(VEXA_STREAM& stream, const char* name, VEXA_ENTRY* entry, uint64_t* offset,
+                  RecordIndex::Run* run = nullptr);
 
 }  // namespace vexa

@@ -10,8 +10,11 @@
 #               `vexa.exe extract` time
 #   5-byte blocks  in-process, seconds per MB of content; ratio: ordinary blocks / 5-byte blocks
 #   peak memory    maximum resident set of the whole process, vexa / peer
+#   small method   archive sizes vexa / xz -6 and vexa / 7zz -mx=9; decode speed vexa / xz -dc;
+#                  create time vexa / 7zz -mx=9 -mmt=2
 # Data sets (26 MB of man pages, of x86-64 shared libraries, and the two interleaved 1 MiB at a
-# time) are built once into $build/bench-data. Set BENCH_SKIP_WINE=1 to leave out the Wine rows.
+# time; an installer-like folder of Windows programs, data and documentation) are built once
+# into $build/bench-data. Set BENCH_SKIP_WINE=1 to leave out the Wine rows.
 # Rows that cannot be measured on this machine are printed with the reason.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -23,7 +26,7 @@ rows=$work/rows.tsv
 jobs=$(nproc)
 
 need=()
-for pair in 7zz:7zip unzip:unzip zip:zip /usr/bin/time:time; do
+for pair in 7zz:7zip unzip:unzip zip:zip zstd:zstd /usr/bin/time:time; do
   command -v "${pair%%:*}" >/dev/null || need+=("${pair#*:}")
 done
 [ -f /usr/x86_64-w64-mingw32/lib/libz.a ] || need+=(libz-mingw-w64-dev)
@@ -70,12 +73,81 @@ best_time() {
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0) ? a / b : 0 }'; }
 
+echo "== the small method: sizes against xz -6 and 7zz -mx=9, decode and create speed"
+# Sizes of each data set packed by `vexa create --method small`, `xz -6` and `7zz a -mx=9`
+# (solid, one thread); decode speed of `vexa test` against `xz -dc` (ratio: vexa's speed / xz's,
+# so above 1 is faster), and the time of `vexa create --method small` against 7zz -mx=9 -mmt=2.
+for set in text binaries mix; do
+  file=$data/$set.bin
+  rm -f "$work/$set.small" "$work/$set.7z"
+  tc=$(tries=1 best_time "rm -f '$work/$set.small'" "$vexa" create -q --method small "$work/$set.small" "$file")
+  xz -6 -c "$file" >"$work/$set.xz"
+  t7=$(tries=1 best_time "rm -f '$work/$set.7z'" 7zz a -mx=9 -mmt=2 -bso0 -bsp0 "$work/$set.7z" "$file")
+  vs=$(stat -c %s "$work/$set.small")
+  xs=$(stat -c %s "$work/$set.xz")
+  ss=$(stat -c %s "$work/$set.7z")
+  row "size, small, $set, vs xz -6" "vexa $vs B" "xz -6 $xs B" "$(ratio "$vs" "$xs")"
+  row "size, small, $set, vs 7zz -mx=9" "vexa $vs B" "7zz $ss B" "$(ratio "$vs" "$ss")"
+  row "create --method small, $set, vs 7zz -mx=9 -mmt=2" "vexa $tc s" "7zz $t7 s" "$(ratio "$tc" "$t7")"
+  tv=$(best_time : "$vexa" test -q "$work/$set.small")
+  tx=$(best_time : sh -c "xz -dc '$work/$set.xz' >/dev/null")
+  row "decode speed, small, $set, vs xz -dc" "vexa test $tv s" "xz -dc $tx s" "$(ratio "$tx" "$tv")"
+  rm -f "$work/$set.small" "$work/$set.xz" "$work/$set.7z"
+done
+
+echo "== installer-like payload: every tool's archive, one run"
+# The folder of bench/datasets.sh packed by each tool; the rows give each archive against the
+# input's size, and the small method against xz -6 and 7zz -mx=9 (solid, one thread).
+payload=$data/installer
+input=$(du -sb --apparent-size "$payload" | cut -f1)
+files_in=$(find "$payload" -type f | wc -l)
+rm -f "$work"/installer.*
+(cd "$payload" &&
+  "$vexa" create -q --method fast "$work/installer.fast.vexa" . &&
+  /usr/bin/time -f '%e %M' -o "$work/installer.small.time" \
+    "$vexa" create -q --method small "$work/installer.small.vexa" . &&
+  zip -q -9 -r "$work/installer.zip" . &&
+  tar -cf - . | gzip -9 >"$work/installer.tar.gz" &&
+  tar -cf - . | zstd -q -19 -T1 >"$work/installer.tar.zst" &&
+  tar -cf - . | xz -6 -T1 >"$work/installer.tar.xz" &&
+  /usr/bin/time -f '%e %M' -o "$work/installer.7z.time" \
+    7zz a -mx=9 -mmt=1 -ms=on -bso0 -bsp0 "$work/installer.7z" .)
+read -r vt vm < <(tail -1 "$work/installer.small.time")
+read -r st sm < <(tail -1 "$work/installer.7z.time")
+row "create --method small, installer, vs 7zz -mx=9 -mmt=1" "vexa $vt s" "7zz $st s" "$(ratio "$vt" "$st")"
+row "encoder peak memory, installer, vs 7zz -mx=9 -mmt=1" "vexa $((vm / 1024)) MB" \
+  "7zz $((sm / 1024)) MB" "$(ratio "$vm" "$sm")"
+for pair in "vexa create --method fast:installer.fast.vexa" "zip -9 -r:installer.zip" \
+  "tar | gzip -9:installer.tar.gz" "tar | zstd -19:installer.tar.zst" "tar | xz -6:installer.tar.xz" \
+  "7zz a -mx=9:installer.7z" "vexa create --method small:installer.small.vexa"; do
+  size=$(stat -c %s "$work/${pair#*:}")
+  row "size, installer ($files_in files), ${pair%%:*}, vs input" "$size B" "input $input B" \
+    "$(ratio "$size" "$input")"
+done
+vs=$(stat -c %s "$work/installer.small.vexa")
+row "size, small, installer, vs xz -6" "vexa $vs B" "xz -6 $(stat -c %s "$work/installer.tar.xz") B" \
+  "$(ratio "$vs" "$(stat -c %s "$work/installer.tar.xz")")"
+row "size, small, installer, vs 7zz -mx=9" "vexa $vs B" "7zz $(stat -c %s "$work/installer.7z") B" \
+  "$(ratio "$vs" "$(stat -c %s "$work/installer.7z")")"
+tv=$(best_time : "$vexa" test -q "$work/installer.small.vexa")
+tx=$(best_time : sh -c "xz -dc '$work/installer.tar.xz' >/dev/null")
+row "decode speed, small, installer, vs xz -dc" "vexa test $tv s" "xz -dc $tx s" "$(ratio "$tx" "$tv")"
+rm -f "$work"/installer.*
+
 echo "== 10,000 small files: archives"
 files=$work/files
 "$bench" files "$files/set" 10000 "$data/text.bin"
 (cd "$files" && "$vexa" create -q "$work/set.vexa" set &&
   7zz a -bso0 -bsp0 "$work/set.7z" set && zip -qr "$work/set.zip" set &&
   tar -czf "$work/set.tar.gz" set)
+
+echo "== 10,000 small files in one run of the small method: vexa test against the fast archive"
+# In order, each run is decoded once: the whole set costs about one decode of its content.
+(cd "$files" && "$vexa" create -q --method small "$work/set-small.vexa" set)
+ts=$(best_time : "$vexa" test -q "$work/set-small.vexa")
+tf=$(best_time : "$vexa" test -q "$work/set.vexa")
+row "test 10,000 files, small (one run), vs fast" "small $ts s, $(stat -c %s "$work/set-small.vexa") B" \
+  "fast $tf s, $(stat -c %s "$work/set.vexa") B" "$(ratio "$ts" "$tf")"
 
 echo "== 10,000 small files: extraction"
 # Seconds one run of a command takes, to the millisecond.
@@ -188,6 +260,23 @@ windows_rows() {
       fi
       rm -rf "$dir"
     done
+
+    echo "== the $bits-bit stub's decoder (small method), silent, under Wine"
+    # The stub itself (its -Os code) extracts the three data sets silently; the same run of a
+    # stub holding one small file is taken off, which leaves the decoding and the writes.
+    dir=$work/stub-small-$width
+    mkdir -p "$dir/sets" "$dir/tiny"
+    cp "$data"/text.bin "$data"/binaries.bin "$data"/mix.bin "$dir/sets/"
+    echo tiny >"$dir/tiny/tiny.txt"
+    for payload in sets tiny; do
+      (cd "$dir" && "$vexa" sfx -q --method small --stub "$win/sfx/sfxstub.exe" "$dir/$payload.exe" "$payload")
+      best_time "rm -rf '$dir/out'" "$wine" "$dir/$payload.exe" /S "/D=$("$wine" winepath -w "$dir/out")" \
+        >"$dir/$payload.time"
+      [ -e "$dir/out/$payload" ] || echo "the $bits-bit stub extracted nothing from $payload.exe"
+    done
+    awk -v a="$(cat "$dir/sets.time")" -v b="$(cat "$dir/tiny.time")" 'BEGIN { printf "%.3f", a - b }' \
+      >"$work/stub-small-decode.$bits"
+    rm -rf "$dir"
   )
 }
 not_measured() { row "$1" "not measured here: $2" "-" "-"; }
@@ -200,6 +289,12 @@ else
     windows_rows win32
   else
     not_measured "decode 32-bit under Wine; 32-bit stub dialog" "$why"
+  fi
+  if [ -f "$work/stub-small-decode.32" ] && [ -f "$work/stub-small-decode.64" ]; then
+    t32=$(cat "$work/stub-small-decode.32")
+    t64=$(cat "$work/stub-small-decode.64")
+    row "32-bit stub's small decoder, 78 MB silent, vs the 64-bit stub" "32-bit ${t32} s" \
+      "64-bit ${t64} s" "$(ratio "$t64" "$t32")"
   fi
 fi
 

@@ -33,15 +33,21 @@ std::string LargerThanInputNote(const std::string& archive, const PackSummary& s
 int RunCreate(const Args& args, Console& console) {
     const std::string command = "create";
     int exitCode = kExitSuccess;
-    const auto parsed = ParseCommand(
-        command, args,
-        {{"quiet", 'q', false}, {"threads", 'j', true}, {"exclude", 'x', true}, kCodePageOption},
-        kCreateUsage, console, exitCode);
+    const auto parsed = ParseCommand(command, args,
+                                     {{"quiet", 'q', false},
+                                      {"threads", 'j', true},
+                                      {"exclude", 'x', true},
+                                      kCodePageOption,
+                                      kMethodOption},
+                                     kCreateUsage, console, exitCode);
     if (!parsed) return exitCode;
     if (parsed->operands.size() < 2)
         return UsageError(command, "needs an archive name and at least one path", console);
     const auto threads = ThreadsOption(command, *parsed, console);
     if (!threads) return kExitUsage;
+    // A .vexa file may go to other readers of the original format: fast unless asked.
+    const auto method = MethodOption(command, *parsed, Method::Fast, console);
+    if (!method) return kExitUsage;
     const bool quiet = parsed->Has("quiet");
     const auto codePage = CodePageOption(command, *parsed, console);
     if (!codePage) return kExitUsage;
@@ -62,7 +68,7 @@ int RunCreate(const Args& args, Console& console) {
         return kExitUsage;
     }
     const PackSummary summary =
-        PackInputs(output.File(), *files, *threads, console.StyleFor(quiet), console);
+        PackInputs(output.File(), *files, *threads, console.StyleFor(quiet), console, *method);
     if (!summary.error.empty()) {
         console.Error(command, archive + ": " + summary.error + "; nothing written");
         return kExitUsage;

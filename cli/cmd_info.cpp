@@ -6,6 +6,7 @@
 #include "commands.h"
 #include "host_fs.h"
 #include "pack_inputs.h"
+#include "progress_format.h"
 #include "reader_helpers.h"
 #include "sfx_stub.h"
 #include "usage.h"
@@ -157,6 +158,13 @@ int RunInfo(const Args& args, Console& console) {
     ArchiveReader reader;
     if (!OpenArchive(kCommand, path, reader, console)) return kExitUsage;
     console.out << "Entries: " << reader.EntryCount() << "\n";
+    const MethodInfo method = DescribeMethod(reader.Handle());
+    if (method.small)
+        console.out << "Method: small (" << method.runs << (method.runs == 1 ? " run" : " runs")
+                    << ")\nWindow: " << FormatBytes(method.window) << "\n";
+    else
+        console.out << "Method: fast (blocks of " << FormatBytes(method.window) << ")\n";
+    console.out << "Decoder memory: " << FormatBytes(method.decoderMemory) << "\n";
     return kExitSuccess;
 }
 

@@ -197,7 +197,8 @@ int RunSfx(const Args& args, Console& console) {
                                       {"silent", 0, false},
                                       {"run", 0, true},
                                       {"temp", 0, false},
-                                      kCodePageOption},
+                                      kCodePageOption,
+                                      kMethodOption},
                                      kSfxUsage, console, exitCode);
     if (!parsed) return exitCode;
     if (parsed->operands.empty()) return UsageError(kCommand, "needs an output name", console);
@@ -207,6 +208,12 @@ int RunSfx(const Args& args, Console& console) {
         return UsageError(kCommand, "give either --archive ARCHIVE or paths to pack", console);
     const auto threads = ThreadsOption(kCommand, *parsed, console);
     if (!threads) return kExitUsage;
+    // The self-extractor carries its own decoder, so nothing else must read its archive.
+    const auto method = MethodOption(kCommand, *parsed, Method::Small, console);
+    if (!method) return kExitUsage;
+    if (archive && parsed->Value("method"))
+        return UsageError(kCommand, "--method packs PATHs; --archive is appended as it is",
+                          console);
     const bool quiet = parsed->Has("quiet");
     const auto codePage = CodePageOption(kCommand, *parsed, console);
     if (!codePage) return kExitUsage;
@@ -305,8 +312,9 @@ int RunSfx(const Args& args, Console& console) {
         if (archive) {
             error = CopyArchive(*archive, output.File());
         } else {
-            error =
-                PackInputs(output.File(), *files, *threads, console.StyleFor(quiet), console).error;
+            error = PackInputs(output.File(), *files, *threads, console.StyleFor(quiet), console,
+                               *method)
+                        .error;
         }
     }
     if (error.empty()) {

@@ -44,6 +44,18 @@ std::optional<unsigned> ThreadsOption(const std::string& command, const ParsedAr
     return value;
 }
 
+const OptionDef kMethodOption = {"method", 'm', true};
+
+std::optional<Method> MethodOption(const std::string& command, const ParsedArgs& parsed,
+                                   Method fallback, Console& console) {
+    const auto text = parsed.Value("method");
+    if (!text) return fallback;
+    if (*text == "fast") return Method::Fast;
+    if (*text == "small") return Method::Small;
+    UsageError(command, "--method is 'small' or 'fast', not '" + *text + "'", console);
+    return std::nullopt;
+}
+
 const OptionDef kCodePageOption = {"codepage", 0, true};
 
 std::optional<CodePage> CodePageOption(const std::string& command, const ParsedArgs& parsed,

@@ -26,6 +26,15 @@ int UsageError(const std::string& command, const std::string& text, Console& con
 std::optional<unsigned> ThreadsOption(const std::string& command, const ParsedArgs& parsed,
                                       Console& console);
 
+// The compression method of a new archive: `fast`, the original block code that every reader
+// of the format reads, or `small`, the method designed for size.
+enum class Method { Fast, Small };
+extern const OptionDef kMethodOption;
+
+// The --method value, or `fallback`; nothing (reported) when it names no method.
+std::optional<Method> MethodOption(const std::string& command, const ParsedArgs& parsed,
+                                   Method fallback, Console& console);
+
 // The option that names the code page of entry names, for every command that reads or writes
 // them.
 extern const OptionDef kCodePageOption;

@@ -1,5 +1,8 @@
 #include "pack_inputs.h"
 
+#include <memory>
+
+#include "small_archive_writer.h"
 #include "streaming_writer.h"
 
 namespace vexa::cli {
@@ -25,7 +28,7 @@ std::optional<std::vector<InputFile>> GatherInputs(const std::string& command,
 namespace {
 
 // Opens one input and hands it to the writer; an error names the file when the file is at fault.
-std::string AddInput(pack::StreamingWriter& writer, const InputFile& file, Progress& progress) {
+std::string AddInput(pack::ArchiveFileWriter& writer, const InputFile& file, Progress& progress) {
     platform::File in = fs::OpenForReading(file.path);
     if (!in.IsOpen()) return file.path + ": cannot open for reading";
     const pack::EntryMeta meta{file.name, file.meta.attributes, file.meta.modificationTime};
@@ -47,11 +50,16 @@ bool IsDirectory(const std::string& path) {
 }
 
 PackSummary PackInputs(platform::File& out, const std::vector<InputFile>& files, unsigned threads,
-                       ProgressStyle style, Console& console) {
+                       ProgressStyle style, Console& console, Method method) {
     PackSummary summary;
     for (const InputFile& file : files) summary.originalBytes += file.meta.size;
     Progress progress(console.err, style, summary.originalBytes, "adding");
-    pack::StreamingWriter writer(out, threads);
+    std::unique_ptr<pack::ArchiveFileWriter> made;
+    if (method == Method::Small)
+        made = std::make_unique<pack::SmallArchiveWriter>(out);
+    else
+        made = std::make_unique<pack::StreamingWriter>(out, threads);
+    pack::ArchiveFileWriter& writer = *made;
     summary.error = writer.Begin().error;
     for (size_t i = 0; i < files.size() && summary.error.empty(); ++i) {
         progress.StartItem(files[i].shownName, files[i].meta.size);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "console.h"
 #include "input_walk.h"
 #include "platform.h"
@@ -31,8 +32,8 @@ uint64_t ArchiveBytes(const PackSummary& summary);
 // True when `path` names an existing directory (an output path must not).
 bool IsDirectory(const std::string& path);
 
-// Writes the archive of `files` at the current position of `out`.
+// Writes the archive of `files` at the current position of `out`, coded with `method`.
 PackSummary PackInputs(platform::File& out, const std::vector<InputFile>& files, unsigned threads,
-                       ProgressStyle style, Console& console);
+                       ProgressStyle style, Console& console, Method method = Method::Fast);
 
 }  // namespace vexa::cli

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Fuzzes the reader, `vexa extract` and the branding of Windows programs with libFuzzer (clang,
-# ASan + UBSan) for SECONDS per target:
+# Fuzzes the reader (the decoders of both methods), `vexa extract` and the branding of Windows
+# programs with libFuzzer (clang, ASan + UBSan) for SECONDS per target:
 #   fuzz/run.sh [SECONDS]
 # Fails when a target finds a crash, a leak or an input slower than 10 s (libFuzzer then saves
 # it as crash-*, leak-* or timeout-* in build/fuzz-artifacts/). New inputs land in
@@ -13,6 +13,7 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build/fuzz" -G Ninja -DVEXA_FUZZ=ON -
   -DVEXA_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 build_log=$(mktemp)
 cmake --build "$build/fuzz" --target fuzz_block_decoder fuzz_archive fuzz_extract fuzz_pe_image \
+  fuzz_small_decoder \
   >"$build_log" 2>&1 ||
   { tail -n 40 "$build_log"; rm -f "$build_log"; exit 1; }
 rm -f "$build_log"
@@ -22,7 +23,7 @@ mkdir -p "$build/fuzz-artifacts"
 ran=0
 clean=0
 for line in fuzz_block_decoder:block:4096:vexa fuzz_archive:archive:4096:vexa \
-  fuzz_extract:extract:4096:vexa fuzz_pe_image:pe:16384:pe; do
+  fuzz_extract:extract:4096:vexa fuzz_pe_image:pe:16384:pe fuzz_small_decoder:small:4096:vexa; do
   IFS=: read -r target corpus max_len dict <<<"$line"
   mkdir -p "$build/fuzz-corpus/$corpus"
   echo "== $target, $seconds s"

@@ -47,10 +47,10 @@ EncodedEntry EncodeEntry(const EntryMeta& meta, std::span<const uint8_t> content
     return encoded;
 }
 
-std::vector<uint8_t> HeaderBytes(uint64_t entryCount, uint64_t headerWord) {
+std::vector<uint8_t> HeaderBytes(uint64_t entryCount, uint64_t headerWord, uint32_t formatTag) {
     VEXA_HEADER header{};
     std::memcpy(header.signature, "VEXA", 4);
-    header.formatTag = kFormatTag;
+    header.formatTag = formatTag;
     header.entryCount = entryCount;
     header.headerWord = headerWord;
     std::vector<uint8_t> bytes(kHeaderSize);

@@ -22,9 +22,7 @@ StreamingWriter::StreamingWriter(platform::File& out, unsigned threads)
 StreamingWriter::~StreamingWriter() = default;
 
 WriteStatus StreamingWriter::Begin() {
-    headerPosition_ = out_.Position();
-    const uint8_t placeholder[kHeaderSize] = {};
-    return Write(placeholder, sizeof placeholder);
+    return WriteHeaderPlaceholder(out_);
 }
 
 WriteStatus StreamingWriter::AddEntry(const EntryMeta& meta, platform::File& in,
@@ -73,12 +71,7 @@ WriteStatus StreamingWriter::AddEntry(const EntryMeta& meta, platform::File& in,
 WriteStatus StreamingWriter::Finish() {
     while (!steps_.empty())
         if (WriteStatus status = WriteReady(true); !status.Ok()) return status;
-    const uint64_t end = out_.Position();
-    const auto header = HeaderBytes(entryCount_);
-    if (!out_.Seek(headerPosition_)) return {"cannot seek in the output"};
-    if (WriteStatus status = Write(header.data(), header.size()); !status.Ok()) return status;
-    if (!out_.Seek(end)) return {"cannot seek in the output"};
-    return {};
+    return WriteHeader(out_, kFormatTag);
 }
 
 StreamingWriter::Slot& StreamingWriter::NextFreeSlot(WriteStatus& status) {
@@ -141,9 +134,7 @@ WriteStatus StreamingWriter::WriteStep(const PendingStep& step) {
 }
 
 WriteStatus StreamingWriter::Write(const void* data, size_t count) {
-    const auto result = out_.Write(data, count);
-    if (result.written == count) return {};
-    return {result.diskFull ? "the disk is full" : "write error"};
+    return ArchiveFileWriter::Write(out_, data, count);
 }
 
 }  // namespace vexa::pack

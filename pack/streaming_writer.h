@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "archive_file_writer.h"
 #include "encoder_pool.h"
 #include "format.h"
 #include "platform.h"
@@ -20,34 +21,17 @@
 
 namespace vexa::pack {
 
-// What went wrong; `error` is empty on success. `inInput` tells a fault of the entry (its
-// content could not be read, its name does not fit) from a fault of the archive's file.
-struct WriteStatus {
-    std::string error;
-    bool inInput = false;
-    bool Ok() const { return error.empty(); }
-};
-
-class StreamingWriter {
+class StreamingWriter : public ArchiveFileWriter {
   public:
-    // Told how many bytes of the current entry have been read so far.
-    using ProgressFn = std::function<void(uint64_t entryBytes)>;
-
-    // The archive starts at the file's current position (after a stub, for a self-extractor).
     StreamingWriter(platform::File& out, unsigned threads);
     ~StreamingWriter();
     StreamingWriter(const StreamingWriter&) = delete;
     StreamingWriter& operator=(const StreamingWriter&) = delete;
 
-    // After an error the output is unusable.
-    WriteStatus Begin();
-    // Stores the rest of `in` (to its end) as the content of a new entry.
+    WriteStatus Begin() override;
     WriteStatus AddEntry(const EntryMeta& meta, platform::File& in,
-                         const ProgressFn& progress = {});
-    WriteStatus Finish();
-
-    uint64_t EntryCount() const { return entryCount_; }
-    uint64_t CompressedBytes() const { return compressedBytes_; }
+                         const ProgressFn& progress = {}) override;
+    WriteStatus Finish() override;
 
   private:
     struct Slot {
@@ -73,9 +57,6 @@ class StreamingWriter {
     WriteStatus Write(const void* data, size_t count);
 
     platform::File& out_;
-    uint64_t headerPosition_ = 0;
-    uint64_t entryCount_ = 0;
-    uint64_t compressedBytes_ = 0;
     std::vector<Slot> slots_;
     size_t nextSlot_ = 0;
     std::deque<PendingStep> steps_;

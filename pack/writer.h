@@ -38,7 +38,8 @@ EncodedEntry EncodeEntry(const EntryMeta& meta, std::span<const uint8_t> content
                          unsigned threads = 1);
 
 // 24-byte header bytes for an archive of `entryCount` entries.
-std::vector<uint8_t> HeaderBytes(uint64_t entryCount, uint64_t headerWord = 2);
+std::vector<uint8_t> HeaderBytes(uint64_t entryCount, uint64_t headerWord = 2,
+                                 uint32_t formatTag = kFormatTag);
 
 // 144-byte record bytes.
 std::vector<uint8_t> RecordBytes(const VEXA_ENTRY& record);

@@ -19,6 +19,9 @@ namespace vexa {
 enum : uint32_t {
     kSignatureWord = 0x41584556u,  // "VEXA" read little-endian
     kFormatTag = 0x8F000001u,
+    // Archives of the `small` method: the same header and records, another meaning of the
+    // entry data (below). Readers of the original format see no archive in them.
+    kSmallFormatTag = 0x8F000002u,
 };
 enum : uint8_t { kSignatureFirstByte = 0x56 };  // 'V'
 
@@ -40,10 +43,19 @@ constexpr size_t kBlockSize = 4194304;         // 4 MiB
 constexpr uint64_t kMaxPayloadBits = (uint64_t{1} << 29) - 1;
 constexpr size_t kBlockHeaderSize = 4;
 
-// True when the 8 bytes at p are the archive signature.
+// True when the 8 bytes at p are the signature of an archive of either method.
 inline bool IsSignature(const uint8_t* p) {
-    return LoadLE32(p) == kSignatureWord && LoadLE32(p + 4) == kFormatTag;
+    const uint32_t tag = LoadLE32(p + 4);
+    return LoadLE32(p) == kSignatureWord && (tag == kFormatTag || tag == kSmallFormatTag);
 }
+
+// In a `small` archive, entries form solid runs: a record whose block count is 1 starts a run,
+// and its data is one stream (small_decoder.h) that decodes to its content followed by the
+// content of every following record whose block count is 0, in order; those carry no data of
+// their own. The crc, sizes, time, attributes and name keep their meaning. The reserved field
+// holds the entry's filters.
+constexpr uint64_t kRunStartBlockCount = 1;
+constexpr uint32_t kEntryX86Filter = 0x01;  // the content went through the x86 branch filter
 
 // Records and headers travel as raw bytes; these convert with explicit byte order.
 VEXA_HEADER ParseHeader(const uint8_t* bytes);

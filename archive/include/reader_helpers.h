@@ -89,4 +89,14 @@ uint32_t DecompressToFileWide(void* handle, const char* name, WideDestination& d
                               ProgressCallback progress);
 #endif
 
+// How an archive is coded and what decoding it takes, for `vexa info`.
+struct MethodInfo {
+    bool small = false;               // the `small` method; otherwise the original block code
+    uint64_t runs = 0;                // solid runs (small)
+    uint64_t window = 0;              // the largest window a run uses (small) or the block size
+    uint64_t decoderMemory = 0;       // the most a decode of this archive reserves at once
+    Result result = Result::Success;  // of reading the records and stream headers
+};
+MethodInfo DescribeMethod(void* handle);
+
 }  // namespace vexa

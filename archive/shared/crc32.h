@@ -9,19 +9,11 @@
 namespace vexa {
 
 namespace crc_detail {
-// Eight tables for slicing by 8; table 0 is the classic byte table.
-constexpr std::array<std::array<uint32_t, 256>, 8> MakeTables() {
-    std::array<std::array<uint32_t, 256>, 8> t{};
-    for (uint32_t i = 0; i < 256; ++i) {
-        uint32_t c = i;
-        for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        t[0][i] = c;
-    }
-    for (uint32_t i = 0; i < 256; ++i)
-        for (int s = 1; s < 8; ++s) t[s][i] = t[0][t[s - 1][i] & 0xFF] ^ (t[s - 1][i] >> 8);
-    return t;
-}
-inline constexpr auto kTables = MakeTables();
+// Eight tables for slicing by 8; table 0 is the classic byte table. They are made on first use,
+// not stored: 8 KiB of zeros cost the self-extractor no file bytes, and it carries every byte of
+// its image to each download.
+using Tables = std::array<std::array<uint32_t, 256>, 8>;
+const Tables& CrcTables();
 
 // The two ways of folding bytes into a register (not complemented), exposed so that tests can
 // hold each against the other: eight table lookups per word, anywhere; and carry-less multiplies

@@ -17,12 +17,12 @@
 namespace vexa::test {
 namespace {
 
-// The register after each byte, one table lookup per byte (kTables[0] is pinned to the
+// The register after each byte, one table lookup per byte (table 0 is pinned to the
 // polynomial elsewhere). Starts from the standard 0xFFFFFFFF and returns the complement.
 uint32_t ByteAtATime(const uint8_t* bytes, size_t count, uint8_t mask) {
     uint32_t crc = 0xFFFFFFFFu;
     for (size_t i = 0; i < count; ++i)
-        crc = crc_detail::kTables[0][(crc ^ bytes[i] ^ mask) & 0xFF] ^ (crc >> 8);
+        crc = crc_detail::CrcTables()[0][(crc ^ bytes[i] ^ mask) & 0xFF] ^ (crc >> 8);
     return ~crc;
 }
 

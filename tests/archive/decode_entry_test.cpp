@@ -216,7 +216,7 @@ TEST(Crc, TableIsTheBitReflectedPolynomial) {
     for (uint32_t i = 0; i < 256; ++i) {
         uint32_t c = reflect(i, 8) << 24;
         for (int k = 0; k < 8; ++k) c = (c & 0x80000000u) ? (c << 1) ^ 0x04C11DB7u : c << 1;
-        EXPECT_EQ(crc_detail::kTables[0][i], reflect(c, 32)) << i;
+        EXPECT_EQ(crc_detail::CrcTables()[0][i], reflect(c, 32)) << i;
     }
 }
 

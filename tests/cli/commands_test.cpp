@@ -75,6 +75,16 @@ class Commands : public ::testing::Test {
         }
     }
 
+    // `vexa test` passes the archive of pkg and `vexa extract` gives pkg back.
+    void ExpectTestAndExtractGiveTheTree() {
+        const Outcome tested = Vexa({"test", archive});
+        EXPECT_EQ(tested.status, 0) << tested.err;
+        EXPECT_NE(tested.err.find("All 4 entries OK"), std::string::npos) << tested.err;
+        const Outcome extracted = Vexa({"extract", archive, "-o", dir / "out"});
+        EXPECT_EQ(extracted.status, 0) << extracted.err;
+        ExpectSameTree(dir.Path() / "out" / "pkg");
+    }
+
     ScratchDir dir;
     std::string archive;
 };
@@ -92,13 +102,27 @@ TEST_F(Commands, RoundTripThroughCreateListTestExtract) {
         EXPECT_NE(listed.out.find(row), std::string::npos) << row << "\n" << listed.out;
     EXPECT_LT(listed.out.find("pkg\\a.txt"), listed.out.find("pkg\\empty.txt"));
 
-    const Outcome tested = Vexa({"test", archive});
-    EXPECT_EQ(tested.status, 0) << tested.err;
-    EXPECT_NE(tested.err.find("All 4 entries OK"), std::string::npos) << tested.err;
+    ExpectTestAndExtractGiveTheTree();
+}
 
-    const Outcome extracted = Vexa({"extract", archive, "-o", dir / "out"});
-    EXPECT_EQ(extracted.status, 0) << extracted.err;
-    ExpectSameTree(dir.Path() / "out" / "pkg");
+TEST_F(Commands, TheSmallMethodRoundTripsAndAnUnknownMethodIsRefused) {
+    const Outcome created = Vexa({"create", "--method", "small", archive, dir / "pkg"});
+    ASSERT_EQ(created.status, 0) << created.err;
+    const auto bytes = ReadFile(archive);
+    ASSERT_GE(bytes.size(), 8u);
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 8),
+              (std::vector<uint8_t>{'V', 'E', 'X', 'A', 0x02, 0x00, 0x00, 0x8F}));
+
+    const Outcome listed = Vexa({"list", archive});
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    for (const char* row : {"pkg\\a.txt", "pkg\\empty.txt", "pkg\\sub\\b.bin", "R....A", "4 files"})
+        EXPECT_NE(listed.out.find(row), std::string::npos) << row << "\n" << listed.out;
+    ExpectTestAndExtractGiveTheTree();
+
+    const Outcome refused = Vexa({"create", "-m", "tiny", dir / "other.vexa", dir / "pkg"});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("--method is 'small' or 'fast', not 'tiny'"), std::string::npos)
+        << refused.err;
 }
 
 TEST_F(Commands, SameInputsGiveTheSameBytes) {

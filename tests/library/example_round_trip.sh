@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Packs a folder with VEXA, then has each EXAMPLE (examples/list_extract.c built against one
-# form of the library) list and extract it; what comes out must equal what went in, and the
+# Packs a folder with VEXA, once with each compression method, then has each EXAMPLE
+# (examples/list_extract.c built against one form of the library) list and extract it; what comes out must equal what went in, and the
 # listing must name every entry. EMULATOR runs Windows programs (empty natively).
 #
 #     example_round_trip.sh EMULATOR VEXA WORK EXAMPLE...
@@ -21,20 +21,24 @@ seq 1 1200000 >data/numbers.txt
 : >data/empty.txt
 head -c 100000 /dev/urandom >data/guide/noise.bin
 printf 'one\r\ntwo\n' >data/guide/deeper/lines.txt
-run "$vexa" create -q sample.vexa data
+for method in fast small; do
+  run "$vexa" create -q --method "$method" "sample-$method.vexa" data
+done
 
 for example in "$@"; do
-  name=$(basename "$example")
-  rm -rf out
-  run "$example" sample.vexa out >listing.txt ||
-    { echo "$name: failed" >&2; cat listing.txt >&2; exit 1; }
-  tr -d '\r' <listing.txt >listing.unix
-  for entry in 'data\numbers.txt' 'data\empty.txt' 'data\guide\noise.bin' \
-    'data\guide\deeper\lines.txt'; do
-    grep -qF "$entry" listing.unix || { echo "$name: $entry not listed" >&2; exit 1; }
+  for method in fast small; do
+    name="$(basename "$example") ($method)"
+    rm -rf out
+    run "$example" "sample-$method.vexa" out >listing.txt ||
+      { echo "$name: failed" >&2; cat listing.txt >&2; exit 1; }
+    tr -d '\r' <listing.txt >listing.unix
+    for entry in 'data\numbers.txt' 'data\empty.txt' 'data\guide\noise.bin' \
+      'data\guide\deeper\lines.txt'; do
+      grep -qF "$entry" listing.unix || { echo "$name: $entry not listed" >&2; exit 1; }
+    done
+    diff -r data out/data || { echo "$name: extracted files differ" >&2; exit 1; }
+    echo "$name: listed and extracted $(wc -l <listing.unix) entries, equal to the originals"
   done
-  diff -r data out/data || { echo "$name: extracted files differ" >&2; exit 1; }
-  echo "$name: listed and extracted $(wc -l <listing.unix) entries, equal to the originals"
 done
 # A file that holds no archive is refused with exit status 2.
 set +e

@@ -29,6 +29,7 @@ except ImportError:
 # The first 8 bytes of an archive. The stub finds its archive by scanning for them, so they must
 # not occur in the stub itself.
 ARCHIVE_SIGNATURE = bytes.fromhex("564558410100008F")
+SMALL_ARCHIVE_SIGNATURE = bytes.fromhex("564558410200008F")
 MAX_STUB_SIZE = 73728
 STUB_IMPORTS = ("KERNEL32.dll", "USER32.dll", "msvcrt.dll")
 TOOL_IMPORTS = ("KERNEL32.dll", "msvcrt.dll")
@@ -230,9 +231,10 @@ def check_size(image):
 
 
 def check_no_signature(image):
-    at = image.data.find(ARCHIVE_SIGNATURE)
-    return Result(at < 0, "no archive signature " + ARCHIVE_SIGNATURE.hex(" ").upper(),
-                  "none" if at < 0 else f"at offset {at}")
+    found = [(signature, image.data.find(signature))
+             for signature in (ARCHIVE_SIGNATURE, SMALL_ARCHIVE_SIGNATURE)]
+    hits = [f"at offset {at} ({signature.hex(' ').upper()})" for signature, at in found if at >= 0]
+    return Result(not hits, "no archive signature of either method", "; ".join(hits) or "none")
 
 
 def check_ends_at_last_section(image):

@@ -1,11 +1,13 @@
 #include "sfx_maker.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <span>
 
+#include "small_archive_writer.h"
 #include "writer.h"
 
 namespace sfxtest {
@@ -19,9 +21,41 @@ bool IsEmptyDestinationField(const uint8_t* p) {
     return std::all_of(p + 4, p + kFieldSize, [](uint8_t b) { return b == 0; });
 }
 
+// The same entries as a `small` archive: a damaged entry is a run of its own, so that only its
+// content is damaged, as in the block code.
+std::vector<uint8_t> BuildSmallArchive(const std::vector<ArchiveEntry>& entries) {
+    std::vector<vexa::pack::SmallInput> inputs;
+    bool afterDamaged = false;
+    for (const ArchiveEntry& entry : entries) {
+        vexa::pack::SmallInput input;
+        input.meta.name = entry.name;
+        input.meta.attributes = entry.attributes;
+        input.content.assign(entry.content.begin(), entry.content.end());
+        input.startsRun = entry.damagedData || afterDamaged;
+        afterDamaged = entry.damagedData;
+        inputs.push_back(std::move(input));
+    }
+    std::vector<uint8_t> archive = vexa::pack::BuildSmallArchive(inputs);
+    size_t at = vexa::kHeaderSize;
+    for (const ArchiveEntry& entry : entries) {
+        VEXA_ENTRY record = vexa::ParseEntry(&archive[at]);
+        if (entry.wrongCrc) record.crc ^= 0x5A5A5A5Au;
+        vexa::SerializeEntry(record, &archive[at]);
+        const size_t data = at + vexa::kRecordSize;
+        if (entry.damagedData)
+            for (size_t i = data + 16; i < data + record.compressedSize; i += 3) archive[i] ^= 0xA5;
+        at = data + size_t(record.compressedSize);
+    }
+    return archive;
+}
+
 }  // namespace
 
 std::vector<uint8_t> BuildArchive(const std::vector<ArchiveEntry>& entries) {
+    // The suite runs on archives of the small method when asked to (a second run in CTest).
+    if (const char* method = std::getenv("VEXA_TEST_ARCHIVE_METHOD");
+        method && std::string(method) == "small")
+        return BuildSmallArchive(entries);
     std::vector<vexa::pack::EncodedEntry> encoded;
     for (const ArchiveEntry& entry : entries) {
         vexa::pack::EntryMeta meta;

@@ -110,8 +110,8 @@ TEST(StubImage, IsAGuiProgramOfThisWidthImportingOnlySystemLibraries) {
     EXPECT_GT(count, 0);
 }
 
-// Every byte of the stub is added to every self-extractor's download. 72 KiB: what wide paths
-// and the checks of a safe extraction needed beyond the 64 KiB before them.
+// Every byte of the stub is added to every self-extractor's download. 72 KiB: what wide paths,
+// the checks of a safe extraction and the small method's decoder needed beyond 64 KiB.
 TEST(StubImage, FitsIn72KiB) {
     ASSERT_FALSE(StubBytes().empty()) << StubPath();
     EXPECT_LE(StubBytes().size(), 73728u);
@@ -145,6 +145,9 @@ TEST(StubImage, NeverHoldsTheArchiveSignature) {
     const std::vector<uint8_t>& bytes = StubBytes();
     const uint8_t signature[8] = {'V', 'E', 'X', 'A', 0x01, 0x00, 0x00, 0x8F};
     EXPECT_EQ(std::search(bytes.begin(), bytes.end(), signature, signature + 8), bytes.end());
+    // Nor the signature of the small method's archives.
+    const uint8_t small[8] = {'V', 'E', 'X', 'A', 0x02, 0x00, 0x00, 0x8F};
+    EXPECT_EQ(std::search(bytes.begin(), bytes.end(), small, small + 8), bytes.end());
     // The four letters alone do occur (the decorated export names spell out VEXA_ENTRY), so
     // the reader has to pass over them.
     EXPECT_TRUE(Contains(bytes, "VEXA_ENTRY"));
