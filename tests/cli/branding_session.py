@@ -17,7 +17,8 @@ import sys
 import pefile
 
 VEXA, STUB, WIDTH, WORK = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
-SIGNATURE = bytes.fromhex("564558410100008F")
+# vexa sfx writes archives of the small method unless told otherwise.
+SIGNATURE = bytes.fromhex("564558410200008F")
 TITLE = "Acme Setup — Größe 日本"
 failures = []
 
