@@ -168,13 +168,17 @@ Result Decoder::Copy(uint32_t distance, uint64_t length, const Sink& sink) {
     while (length > 0) {
         if (!MakeRoom(sink, failure)) return failure;
         const size_t from = position_ >= back ? position_ - back : position_ + windowSize_ - back;
-        // A run that meets neither the window's end nor the source's end; byte by byte, so a
-        // source that overlaps its destination repeats what this copy wrote.
+        // A run that meets neither the window's end nor the source's end: one block copy when
+        // source and destination are apart (most matches), else byte by byte, so that a source
+        // overlapping its destination repeats what this copy wrote.
         size_t run = capacity_ - position_;
         if (from > position_) run = std::min(run, capacity_ - from);
         if (length < run) run = size_t(length);
         uint8_t* w = window_.get();
-        for (size_t i = 0; i < run; ++i) w[position_ + i] = w[from + i];
+        if (from + run <= position_ || from >= position_ + run)
+            std::memcpy(w + position_, w + from, run);
+        else
+            for (size_t i = 0; i < run; ++i) w[position_ + i] = w[from + i];
         position_ += run;
         produced_ += run;
         length -= run;
