@@ -16,7 +16,7 @@ namespace vexa {
 namespace crc_detail {
 
 namespace {
-Tables g_tables;                 // zero-initialised: no bytes in the file
+Tables g_tables;                  // zero-initialised: no bytes in the file
 std::atomic<int> g_tables_state;  // 0 empty, 1 being filled, 2 ready
 
 void FillTables(Tables& t) {
