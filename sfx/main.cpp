@@ -189,12 +189,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     SetCleanupBeforeStop([] { g_tempFolder->Remove(); });
     const bool intoTemp = settings.Has(vexa::pe::kExtractToTemp);
     if (intoTemp) {
-        if (!temp.Create() || std::strlen(temp.Path()) > kEditChars) {
+        if (!temp.Create() || std::wcslen(temp.Path()) > kEditChars) {
             ReportError(mode, "No private folder can be made under %TEMP%.");
             return kExitDestinationFailed;
         }
         typed.reset(new wchar_t[kDestinationPathSize + 1]);
-        std::wcscpy(typed.get(), WideFromAnsi(temp.Path()).get());
+        std::wcscpy(typed.get(), temp.Path());
     }
 
     const bool runAfterExtraction = !settings.runCommand.empty();

@@ -3,9 +3,9 @@
 #include <sddl.h>
 
 #include <cstring>
+#include <cwchar>
 #include <memory>
 
-#include "command_line_text.h"
 #include "system_function.h"
 #include "text_format.h"
 #include "unique_handle.h"
@@ -59,56 +59,71 @@ LocalMemory OwnerOnlyDescriptor() {
 
 // Removes `folder` (a buffer of MAX_PATH characters holding its path) and everything below it.
 // The buffer is borrowed for the paths below and given back as it came.
-void RemoveTree(char* folder) {
-    const size_t length = std::strlen(folder);
+void RemoveTree(wchar_t* folder) {
+    const size_t length = std::wcslen(folder);
     if (length + 3 > MAX_PATH) return;
-    std::strcpy(folder + length, "\\*");
-    WIN32_FIND_DATAA found;
-    const FindHandle search(::FindFirstFileA(folder, &found));
+    std::wcscpy(folder + length, L"\\*");
+    WIN32_FIND_DATAW found;
+    const FindHandle search(::FindFirstFileW(folder, &found));
     while (search) {
-        const char* name = found.cFileName;
-        if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0 &&
-            length + 2 + std::strlen(name) < MAX_PATH) {
-            std::strcpy(folder + length + 1, name);
+        const wchar_t* name = found.cFileName;
+        if (std::wcscmp(name, L".") != 0 && std::wcscmp(name, L"..") != 0 &&
+            length + 2 + std::wcslen(name) < MAX_PATH) {
+            std::wcscpy(folder + length + 1, name);
             if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
                 !(found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
                 RemoveTree(folder);
             } else {
                 // A link is removed as itself; what it points to is never followed.
-                ::SetFileAttributesA(folder, FILE_ATTRIBUTE_NORMAL);
-                if (!::DeleteFileA(folder)) ::RemoveDirectoryA(folder);
+                ::SetFileAttributesW(folder, FILE_ATTRIBUTE_NORMAL);
+                if (!::DeleteFileW(folder)) ::RemoveDirectoryW(folder);
             }
         }
-        if (!::FindNextFileA(search.Get(), &found)) break;
+        if (!::FindNextFileW(search.Get(), &found)) break;
     }
-    folder[length] = '\0';
-    ::RemoveDirectoryA(folder);
+    folder[length] = L'\0';
+    ::RemoveDirectoryW(folder);
+}
+
+// Writes "vexa-" and `value` as 12 hexadecimal digits at `out`, terminated.
+void AppendFolderName(wchar_t* out, unsigned long long value) {
+    std::wcscpy(out, L"vexa-");
+    out += 5;
+    for (int shift = 44; shift >= 0; shift -= 4)
+        *out++ = L"0123456789abcdef"[(value >> shift) & 15];
+    *out = L'\0';
 }
 
 }  // namespace
 
 bool PrivateTempFolder::Create() {
-    // Read wide: the ANSI interface would give a look-alike of a name its code page lacks
-    // ("Łukasz" as "Lukasz"), which may be another user's folder. Such a %TEMP% is refused.
-    wchar_t wide[MAX_PATH + 1];
-    const DWORD length = ::GetTempPathW(MAX_PATH + 1, wide);
-    if (length == 0 || length > MAX_PATH) return false;
-    char inexact[2];
-    if (FindInexactWord(wide, inexact, sizeof inexact)) return false;
-    const std::unique_ptr<char[]> base(AnsiArguments(wide));
+    // Read and made wide: the ANSI interface would give a look-alike of a name its code page
+    // lacks ("Łukasz" as "Lukasz"), which may be another user's folder.
+    const DWORD length = ::GetTempPathW(MAX_PATH + 1, path_);
+    constexpr size_t kNameLength = 5 + 12;
+    if (length == 0 || length + kNameLength > MAX_PATH) {
+        path_[0] = L'\0';
+        return false;
+    }
     const LocalMemory descriptor = OwnerOnlyDescriptor();
-    if (!descriptor) return false;
+    if (!descriptor) {
+        path_[0] = L'\0';
+        return false;
+    }
     SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor.Get(), FALSE};
     // A name nobody can guess ahead of time; one that exists already is never reused.
     LARGE_INTEGER counter;
-    for (int attempt = 0; attempt < 16; ++attempt) {
+    for (unsigned attempt = 0; attempt < 16; ++attempt) {
         ::QueryPerformanceCounter(&counter);
-        FormatText(path_, sizeof path_, "%svexa-%08lx%04x", base.get(),
-                   ::GetCurrentProcessId() ^ DWORD(counter.QuadPart), unsigned(attempt));
-        if (::CreateDirectoryA(path_, &attributes)) return true;
+        const unsigned long long salt =
+            (static_cast<unsigned long long>(::GetCurrentProcessId() ^ DWORD(counter.QuadPart))
+             << 16) |
+            attempt;
+        AppendFolderName(path_ + length, salt);
+        if (::CreateDirectoryW(path_, &attributes)) return true;
         if (::GetLastError() != ERROR_ALREADY_EXISTS) break;
     }
-    path_[0] = '\0';
+    path_[0] = L'\0';
     return false;
 }
 
@@ -116,16 +131,16 @@ void PrivateTempFolder::Remove() {
     if (!path_[0]) return;
     // The directory tests leave the program's own current directory inside the folder, and a
     // folder some process stands in cannot be removed: step out to its parent first.
-    char parent[MAX_PATH + 1];
-    std::strcpy(parent, path_);
-    if (char* last = std::strrchr(parent, '\\')) last[1] = '\0';
-    ::SetCurrentDirectoryA(parent);
+    wchar_t parent[MAX_PATH + 1];
+    std::wcscpy(parent, path_);
+    if (wchar_t* last = std::wcsrchr(parent, L'\\')) last[1] = L'\0';
+    ::SetCurrentDirectoryW(parent);
     for (int attempt = 0; attempt < 20; ++attempt) {
         RemoveTree(path_);
-        if (::GetFileAttributesA(path_) == INVALID_FILE_ATTRIBUTES) break;
+        if (::GetFileAttributesW(path_) == INVALID_FILE_ATTRIBUTES) break;
         ::Sleep(100);
     }
-    path_[0] = '\0';
+    path_[0] = L'\0';
 }
 
 }  // namespace sfx

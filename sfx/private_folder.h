@@ -16,13 +16,13 @@ class PrivateTempFolder {
 
     // False when no such folder can be made.
     bool Create();
-    const char* Path() const { return path_; }
+    const wchar_t* Path() const { return path_; }
     // Removes the folder and everything below it; files still in use are tried again for a
     // moment, since the program that used them may just have ended.
     void Remove();
 
   private:
-    char path_[MAX_PATH + 1] = "";
+    wchar_t path_[MAX_PATH + 1] = L"";
 };
 
 }  // namespace sfx

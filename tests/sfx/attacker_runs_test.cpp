@@ -92,7 +92,7 @@ TEST_F(UnattendedTest, OpensItsOwnImageBesideALookAlike) {
     EXPECT_EQ(DirectoryEntries(Path("dl")), std::vector<std::string>{"setup.exe"});
 }
 
-TEST_F(UnattendedTest, TempFolderTheCodePageCannotNameIsNotApproximated) {
+TEST_F(UnattendedTest, TempFolderTheCodePageCannotNameIsUsedAsItIs) {
     // %TEMP% is "Łukasz"; the ANSI interface would give "Lukasz", which another user may own.
     const std::wstring temp = Wide(Folder()) + L"\\\x0141ukasz";
     ASSERT_TRUE(::CreateDirectoryW(temp.c_str(), nullptr) ||
@@ -107,10 +107,14 @@ TEST_F(UnattendedTest, TempFolderTheCodePageCannotNameIsNotApproximated) {
     const WatchedRun run = RunWatched(exe, "/S");
     ::SetEnvironmentVariableW(L"TEMP", before);
     ::SetEnvironmentVariableW(L"TMP", before);
-    ExpectNoWindow(run);
-    EXPECT_EQ(run.exitCode, kExitDestinationFailed);
+    const std::optional<ProbeRecord> record = ExpectSilentProbeRun(run, {});
+    ASSERT_TRUE(record.has_value());
+    // It ran in a new folder right under "Łukasz", since removed with everything in it.
+    const std::wstring ranIn = WideFromUtf8(record->workingFolderUtf8);
+    EXPECT_EQ(ranIn.substr(0, temp.size() + 6), temp + L"\\vexa-") << record->workingFolderUtf8;
+    EXPECT_EQ(::GetFileAttributesW(ranIn.c_str()), INVALID_FILE_ATTRIBUTES) << "not removed";
+    EXPECT_EQ(DirectoryEntries(temp), std::vector<std::wstring>{}) << "left in %TEMP%";
     EXPECT_EQ(DirectoryEntries(Path("Lukasz")), std::vector<std::string>{});
-    EXPECT_EQ(Attributes(RecordPath()), INVALID_FILE_ATTRIBUTES) << "the program ran";
 }
 
 TEST_F(UnattendedTest, RefusedCommandLineLeavesTheLogFileAsItWas) {

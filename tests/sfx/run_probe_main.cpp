@@ -1,7 +1,8 @@
 // run_probe [ARGS...]: the program a self-extractor runs after extraction in the unattended
 // tests. It writes what it was given into the file named by VEXA_PROBE_RECORD, one item a line:
 //   arg=TEXT    each argument after the program's name, in order
-//   cwd=PATH    its working folder
+//   cwd=PATH    its working folder, in the ANSI code page
+//   cwd-utf8=PATH  the same in UTF-8, exact where the code page cannot name it
 //   dacl=SDDL   the DACL of that folder ("dacl-error=CODE" when it cannot be read)
 // Then it starts a copy of itself (`run_probe --child`) that outlives it by a second and then
 // creates the file named by VEXA_PROBE_MARKER, and exits with 7 at once. Whoever waits for the
@@ -33,9 +34,9 @@ struct LocalMemory {
     }
 };
 
-std::string FolderDacl(const std::string& folder) {
+std::string FolderDacl(const std::wstring& folder) {
     LocalMemory descriptor;
-    const DWORD status = ::GetNamedSecurityInfoA(
+    const DWORD status = ::GetNamedSecurityInfoW(
         folder.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, nullptr,
         nullptr, reinterpret_cast<PSECURITY_DESCRIPTOR*>(&descriptor.pointer));
     if (status != ERROR_SUCCESS) return "dacl-error=" + std::to_string(status);
@@ -50,10 +51,16 @@ std::string FolderDacl(const std::string& folder) {
 bool WriteRecord(const std::string& path, int argc, char** argv) {
     char folder[MAX_PATH * 2] = "";
     ::GetCurrentDirectoryA(sizeof folder, folder);
+    wchar_t wideFolder[MAX_PATH * 2] = L"";
+    ::GetCurrentDirectoryW(MAX_PATH * 2, wideFolder);
+    char utf8Folder[MAX_PATH * 6] = "";
+    ::WideCharToMultiByte(CP_UTF8, 0, wideFolder, -1, utf8Folder, sizeof utf8Folder, nullptr,
+                          nullptr);
     std::string record;
     for (int i = 1; i < argc; ++i) record += std::string("arg=") + argv[i] + "\n";
     record += std::string("cwd=") + folder + "\n";
-    record += FolderDacl(folder) + "\n";
+    record += std::string("cwd-utf8=") + utf8Folder + "\n";
+    record += FolderDacl(wideFolder) + "\n";
     FILE* out = std::fopen(path.c_str(), "wb");
     if (!out) return false;
     const bool written = std::fwrite(record.data(), 1, record.size(), out) == record.size();
@@ -61,13 +68,14 @@ bool WriteRecord(const std::string& path, int argc, char** argv) {
 }
 
 bool StartLingeringChild() {
-    char self[MAX_PATH * 2] = "";
-    ::GetModuleFileNameA(nullptr, self, sizeof self);
-    std::string commandLine = std::string("\"") + self + "\" --child";
-    STARTUPINFOA startup{};
+    // Wide: the probe may have been extracted where the code page cannot name the folder.
+    wchar_t self[MAX_PATH * 2] = L"";
+    ::GetModuleFileNameW(nullptr, self, MAX_PATH * 2);
+    std::wstring commandLine = std::wstring(L"\"") + self + L"\" --child";
+    STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
-    if (!::CreateProcessA(self, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+    if (!::CreateProcessW(self, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                           &startup, &info))
         return false;
     ::CloseHandle(info.hThread);

@@ -166,6 +166,7 @@ std::optional<ProbeRecord> ReadProbeRecord(const std::string& path) {
         const std::string value = equals == std::string::npos ? "" : line.substr(equals + 1);
         if (key == "arg") record.arguments.push_back(value);
         if (key == "cwd") record.workingFolder = value;
+        if (key == "cwd-utf8") record.workingFolderUtf8 = value;
         if (key == "dacl") record.dacl = value;
         if (key == "dacl-error") record.dacl = "error=" + value;
     }

@@ -99,7 +99,8 @@ void ExpectNoWindow(const WatchedRun& run);
 struct ProbeRecord {
     std::vector<std::string> arguments;
     std::string workingFolder;
-    std::string dacl;  // SDDL; "error=..." when the probe could not read it
+    std::string workingFolderUtf8;  // exact where the code page cannot name the folder
+    std::string dacl;               // SDDL; "error=..." when the probe could not read it
 };
 std::optional<ProbeRecord> ReadProbeRecord(const std::string& path);
 

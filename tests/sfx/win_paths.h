@@ -21,5 +21,8 @@ uint32_t Attributes(const std::string& path);
 bool IsDirectory(const std::string& path);
 // Names of the files and directories directly inside `directory`.
 std::vector<std::string> DirectoryEntries(const std::string& directory);
+// The same, read wide: exact for names the ANSI code page cannot hold.
+std::vector<std::wstring> DirectoryEntries(const std::wstring& directory);
+std::wstring WideFromUtf8(const std::string& text);
 
 }  // namespace sfxtest
