@@ -1,6 +1,7 @@
 #include "stub_settings_options.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "archive_reader.h"
 #include "branding_options.h"
@@ -16,11 +17,15 @@ namespace {
 // would bury the message).
 std::string Shown(const std::string& command) {
     constexpr size_t kShownBytes = 60;
-    if (command.size() <= kShownBytes + 20) return "'" + Printable(command) + "'";
+    // Appended piece by piece: GCC 12 warns (-Wrestrict, wrongly) of "'" + a temporary.
+    std::string shown = "'";
+    if (command.size() <= kShownBytes + 20) return shown.append(Printable(command)).append("'");
     size_t cut = kShownBytes;
     while (cut > 0 && (static_cast<unsigned char>(command[cut]) & 0xC0) == 0x80) --cut;
-    return "'" + Printable(command.substr(0, cut)) + "...' (" + std::to_string(command.size()) +
-           " bytes)";
+    return shown.append(Printable(command.substr(0, cut)))
+        .append("...' (")
+        .append(std::to_string(command.size()))
+        .append(" bytes)");
 }
 
 // Why `program` is no path inside the destination, in the words of the case at hand.
@@ -166,11 +171,13 @@ std::vector<std::string> StubSettingsParts(const OwnedStubSettings& settings,
     std::vector<std::string> parts;
     if (settings.Has(kHonourSwitches)) parts.push_back("the command-line switches");
     if (settings.Has(kAlwaysSilent)) parts.push_back("always silent");
-    if (!settings.runCommand.empty())
-        parts.push_back("'" + codePage.Show(settings.runCommand) + "' run after extraction" +
-                        (settings.Has(kExtractToTemp)
-                             ? " in a private folder under %TEMP%, removed afterwards"
-                             : ""));
+    if (!settings.runCommand.empty()) {
+        std::string run = "'";
+        run.append(codePage.Show(settings.runCommand)).append("' run after extraction");
+        if (settings.Has(kExtractToTemp))
+            run.append(" in a private folder under %TEMP%, removed afterwards");
+        parts.push_back(std::move(run));
+    }
     return parts;
 }
 

@@ -3,7 +3,7 @@
 # all targets built) into a temporary prefix, builds examples/list_extract.c from there with
 # CMake (find_package(vexa): shared and static) and with pkg-config (shared and static), and
 # has each, and examples/list_extract.py through ctypes, list and extract an archive made by
-# the installed vexa; the files must come back equal.
+# the installed vexa, once with each compression method; the files must come back equal.
 #
 #     scripts/test-installed-library.sh BUILD
 set -euo pipefail
@@ -37,20 +37,25 @@ fi
 mkdir -p "$work/data/sub"
 seq 1 900000 >"$work/data/numbers.txt"
 head -c 30000 /dev/urandom >"$work/data/sub/noise.bin"
-(cd "$work" && "$prefix/bin/vexa" create -q sample.vexa data)
+# Each form of the library reads both compression methods.
+for method in fast small; do
+  (cd "$work" && "$prefix/bin/vexa" create -q --method "$method" "sample-$method.vexa" data)
+done
 export LD_LIBRARY_PATH=$prefix/${libdir#"$prefix"/}
-for program in "$work/cmake/list_extract" "$work/cmake/list_extract_static" "$work/pc_shared" \
-  "$work/pc_static"; do
-  rm -rf "$work/out"
-  (cd "$work" && "$program" sample.vexa out >/dev/null)
-  diff -r "$work/data" "$work/out/data" ||
-    { echo "installed library: $(basename "$program") extracted other files" >&2; exit 1; }
+for method in fast small; do
+  for program in "$work/cmake/list_extract" "$work/cmake/list_extract_static" "$work/pc_shared" \
+    "$work/pc_static"; do
+    rm -rf "$work/out"
+    (cd "$work" && "$program" "sample-$method.vexa" out >/dev/null)
+    diff -r "$work/data" "$work/out/data" ||
+      { echo "installed library: $(basename "$program") extracted other files ($method)" >&2; exit 1; }
+  done
+  rm -f "$work/noise.bin"
+  VEXA_LIBRARY=$(ls "$LD_LIBRARY_PATH"/libvexa.so.1) python3 "$root/examples/list_extract.py" \
+    "$work/sample-$method.vexa" 'data\sub\noise.bin' "$work/noise.bin" >"$work/py.txt"
+  grep -qF 'data\numbers.txt' "$work/py.txt" && cmp "$work/noise.bin" "$work/data/sub/noise.bin" ||
+    { echo "installed library: the ctypes example failed ($method)" >&2; cat "$work/py.txt" >&2; exit 1; }
 done
 ldd "$work/cmake/list_extract" | grep -q "$prefix" ||
   { echo "installed library: the CMake build did not take the installed libvexa.so" >&2; exit 1; }
-
-VEXA_LIBRARY=$(ls "$LD_LIBRARY_PATH"/libvexa.so.1) python3 "$root/examples/list_extract.py" \
-  "$work/sample.vexa" 'data\sub\noise.bin' "$work/noise.bin" >"$work/py.txt"
-grep -qF 'data\numbers.txt' "$work/py.txt" && cmp "$work/noise.bin" "$work/data/sub/noise.bin" ||
-  { echo "installed library: the ctypes example failed" >&2; cat "$work/py.txt" >&2; exit 1; }
-echo "installed library: CMake package and pkg-config, shared and static, and ctypes: ok"
+echo "installed library: CMake package and pkg-config, shared and static, and ctypes, both methods: ok"
