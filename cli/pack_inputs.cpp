@@ -55,9 +55,11 @@ PackSummary PackInputs(platform::File& out, const std::vector<InputFile>& files,
     for (const InputFile& file : files) summary.originalBytes += file.meta.size;
     Progress progress(console.err, style, summary.originalBytes, "adding");
     std::unique_ptr<pack::ArchiveFileWriter> made;
-    if (method == Method::Small)
-        made = std::make_unique<pack::SmallArchiveWriter>(out);
-    else
+    if (method == Method::Small) {
+        pack::SmallStreamOptions options;
+        options.threads = threads;
+        made = std::make_unique<pack::SmallArchiveWriter>(out, options);
+    } else
         made = std::make_unique<pack::StreamingWriter>(out, threads);
     pack::ArchiveFileWriter& writer = *made;
     summary.error = writer.Begin().error;

@@ -11,7 +11,7 @@
 #include <unordered_set>
 
 #include "small_decoder.h"
-#include "small_match_finder.h"
+#include "small_match_lookahead.h"
 #include "small_range_encoder.h"
 #include "small_symbol_coder.h"
 
@@ -48,10 +48,9 @@ class StreamEncoder {
         : data_(data),
           window_(size_t(1) << windowLog),
           nice_(std::clamp(options.niceLength, 8u, kMaxMatch)),
-          finder_(data, window_, std::max(options.searchDepth, 1u), nice_),
+          matches_(data, window_, std::max(options.searchDepth, 1u), nice_, options.threads > 1),
           coder_(data),
-          nodes_(kSegmentNodes + kMaxMatch + 1),
-          matches_(std::max(options.searchDepth, 1u) + 2) {}
+          nodes_(kSegmentNodes + kMaxMatch + 1) {}
 
     std::vector<uint8_t> Run() {
         size_t pos = 0;
@@ -194,7 +193,7 @@ class StreamEncoder {
                 break;
             }
             const size_t pos = start + i;
-            const size_t found = finder_.Find(pos, matches_.data());
+            const std::span<const Match> found = matches_.At(pos);
             const Node node = nodes_[i];
             const unsigned posState = unsigned(pos) & (kPosStates - 1);
             const size_t avail = std::min<size_t>(n - pos, kMaxMatch);
@@ -206,14 +205,14 @@ class StreamEncoder {
             for (unsigned r = 0; r < 4; ++r) {
                 const uint32_t d = node.reps[r];
                 if (d >= pos || d >= window_ || avail < kMinMatch) continue;
-                repLengths[r] = uint32_t(finder_.Common(pos, pos - d - 1, avail));
+                repLengths[r] = uint32_t(CommonLength(data_, pos, pos - d - 1, avail));
                 if (repLengths[r] > repLengths[longestRep]) longestRep = r;
             }
             if (repLengths[longestRep] >= nice_) {
                 tail = {Kind::Rep, repLengths[longestRep], longestRep};
                 hasTail = true;
-            } else if (found > 0 && matches_[found - 1].length >= nice_) {
-                tail = {Kind::Match, matches_[found - 1].length, matches_[found - 1].distance};
+            } else if (!found.empty() && found.back().length >= nice_) {
+                tail = {Kind::Match, found.back().length, found.back().distance};
                 hasTail = true;
             }
             if (hasTail) {
@@ -250,16 +249,15 @@ class StreamEncoder {
                           {Kind::Rep, l, r}, AfterRep(node.state), reps);
             }
             // New matches, every length up to each one's.
-            if (found > 0) {
+            if (!found.empty()) {
                 const uint32_t base = node.price + BitPrice(m.isMatch[node.state][posState], 1) +
                                       BitPrice(m.isRep[node.state], 0);
                 reps[1] = node.reps[0];
                 reps[2] = node.reps[1];
                 reps[3] = node.reps[2];
-                Reach(reach, i + matches_[found - 1].length);
+                Reach(reach, i + found.back().length);
                 uint32_t l = kMinMatch;
-                for (size_t k = 0; k < found; ++k) {
-                    const Match& match = matches_[k];
+                for (const Match& match : found) {
                     reps[0] = match.distance;
                     uint32_t byState[kLengthStates];
                     for (unsigned ls = 0; ls < kLengthStates; ++ls)
@@ -282,7 +280,6 @@ class StreamEncoder {
         }
         if (hasTail) {
             Code(pos, tail);
-            for (size_t p = pos + 1; p < pos + tail.length; ++p) finder_.Skip(p);
             pos += tail.length;
         }
         return pos;
@@ -291,12 +288,11 @@ class StreamEncoder {
     std::span<const uint8_t> data_;
     size_t window_;
     unsigned nice_;
-    MatchFinder finder_;
+    MatchLookahead matches_;
     SymbolCoder coder_;
     const Model& model_ = coder_.model();
     unsigned sinceRefresh_ = 0;
     std::vector<Node> nodes_;
-    std::vector<Match> matches_;
     std::vector<uint32_t> path_;
     uint32_t lengthPrices_[kPosStates][kMaxMatch + 1];
     uint32_t repLengthPrices_[kPosStates][kMaxMatch + 1];

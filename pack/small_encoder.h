@@ -11,6 +11,9 @@ struct SmallStreamOptions {
     unsigned windowLog = 0;     // 0: the smallest window that holds the content, at most 64 MiB
     unsigned searchDepth = 48;  // chain links followed at each position
     unsigned niceLength = 96;   // a match this long is taken without weighing others
+    // 2 or more: the match finder works on a thread of its own, ahead of the parser. The
+    // stream is the same for any value.
+    unsigned threads = 1;
 };
 
 // One stream (header and coded bytes) that decodes to `content`. Deterministic.

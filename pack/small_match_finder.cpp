@@ -41,7 +41,7 @@ size_t MatchFinder::Insert(size_t pos, Match* out) {
     const uint32_t h3 = ((word & 0xFFFFFF) * 2654435761u) >> (32 - kHash3Bits);
     if (out && head3_[h3] != 0 && pos - (head3_[h3] - 1) <= kNear3) {
         const size_t from = head3_[h3] - 1;
-        const size_t n = Common(pos, from, avail);
+        const size_t n = CommonLength(data_, pos, from, avail);
         if (n >= 3) {
             out[count++] = {uint32_t(n), uint32_t(pos - from - 1)};
             best = n;
@@ -97,7 +97,7 @@ size_t MatchFinder::Insert(size_t pos, Match* out) {
     }
     if (count > 0 && out[count - 1].length == limit && limit < avail) {
         Match& last = out[count - 1];
-        last.length = uint32_t(Common(pos, pos - last.distance - 1, avail));
+        last.length = uint32_t(CommonLength(data_, pos, pos - last.distance - 1, avail));
     }
     return count;
 }

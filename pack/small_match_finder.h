@@ -16,6 +16,13 @@ struct Match {
     uint32_t distance;  // coded form: the source is distance + 1 bytes back
 };
 
+// Bytes in common at `a` and `b` of `data`, up to `limit`.
+inline size_t CommonLength(std::span<const uint8_t> data, size_t a, size_t b, size_t limit) {
+    size_t n = 0;
+    while (n < limit && data[a + n] == data[b + n]) ++n;
+    return n;
+}
+
 class MatchFinder {
   public:
     MatchFinder(std::span<const uint8_t> data, size_t window, unsigned depth, unsigned nice);
@@ -24,13 +31,6 @@ class MatchFinder {
     // position must be passed once, in order, to Find or Skip.
     size_t Find(size_t pos, Match* out);
     void Skip(size_t pos) { Insert(pos, nullptr); }
-
-    // Bytes in common at `a` and `b` (a > b), up to `limit`.
-    size_t Common(size_t a, size_t b, size_t limit) const {
-        size_t n = 0;
-        while (n < limit && data_[a + n] == data_[b + n]) ++n;
-        return n;
-    }
 
   private:
     // Puts `pos` at the root of its tree; with `out`, stores the matches met on the way.

@@ -127,6 +127,19 @@ TEST(SmallCodec, RoundTripsEveryShapeInPiecesAndAgreesWithTheModel) {
     }
 }
 
+TEST(SmallCodec, TheFindersThreadChangesNoByteOfTheStream) {
+    // Shapes of many chunks of positions, where the finder's thread runs ahead of the parser
+    // (and, with the small window, positions fall out of its reach).
+    for (const Shape& s : Shapes()) {
+        SCOPED_TRACE(s.name);
+        pack::SmallStreamOptions options;
+        options.windowLog = s.windowLog;
+        const Bytes alone = pack::EncodeSmallStream(s.content, options);
+        options.threads = 2;
+        EXPECT_TRUE(pack::EncodeSmallStream(s.content, options) == alone);
+    }
+}
+
 TEST(SmallCodec, CompressesWhatRepeats) {
     const Bytes text = Text(300000, 5);
     EXPECT_LT(pack::EncodeSmallStream(text).size(), text.size() / 5);
