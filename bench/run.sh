@@ -11,7 +11,7 @@
 #   5-byte blocks  in-process, seconds per MB of content; ratio: ordinary blocks / 5-byte blocks
 #   peak memory    maximum resident set of the whole process, vexa / peer
 #   small method   archive sizes vexa / xz -6 and vexa / 7zz -mx=9; decode speed vexa / xz -dc;
-#                  create time vexa / 7zz -mx=9 -mmt=2
+#                  create time (two threads each) vexa / 7zz -mx=9 -mmt=2; encoder memory likewise
 # Data sets (26 MB of man pages, of x86-64 shared libraries, and the two interleaved 1 MiB at a
 # time; an installer-like folder of Windows programs, data and documentation) are built once
 # into $build/bench-data. Set BENCH_SKIP_WINE=1 to leave out the Wine rows.
@@ -76,11 +76,12 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0) ? a / b : 0 }'
 echo "== the small method: sizes against xz -6 and 7zz -mx=9, decode and create speed"
 # Sizes of each data set packed by `vexa create --method small`, `xz -6` and `7zz a -mx=9`
 # (solid, one thread); decode speed of `vexa test` against `xz -dc` (ratio: vexa's speed / xz's,
-# so above 1 is faster), and the time of `vexa create --method small` against 7zz -mx=9 -mmt=2.
+# so above 1 is faster), and the time of `vexa create -j 2 --method small` (the match finder on
+# a second thread) against 7zz -mx=9 -mmt=2.
 for set in text binaries mix; do
   file=$data/$set.bin
   rm -f "$work/$set.small" "$work/$set.7z"
-  tc=$(tries=1 best_time "rm -f '$work/$set.small'" "$vexa" create -q --method small "$work/$set.small" "$file")
+  tc=$(tries=1 best_time "rm -f '$work/$set.small'" "$vexa" create -q -j 2 --method small "$work/$set.small" "$file")
   xz -6 -c "$file" >"$work/$set.xz"
   t7=$(tries=1 best_time "rm -f '$work/$set.7z'" 7zz a -mx=9 -mmt=2 -bso0 -bsp0 "$work/$set.7z" "$file")
   vs=$(stat -c %s "$work/$set.small")
@@ -88,7 +89,7 @@ for set in text binaries mix; do
   ss=$(stat -c %s "$work/$set.7z")
   row "size, small, $set, vs xz -6" "vexa $vs B" "xz -6 $xs B" "$(ratio "$vs" "$xs")"
   row "size, small, $set, vs 7zz -mx=9" "vexa $vs B" "7zz $ss B" "$(ratio "$vs" "$ss")"
-  row "create --method small, $set, vs 7zz -mx=9 -mmt=2" "vexa $tc s" "7zz $t7 s" "$(ratio "$tc" "$t7")"
+  row "create --method small -j 2, $set, vs 7zz -mx=9 -mmt=2" "vexa $tc s" "7zz $t7 s" "$(ratio "$tc" "$t7")"
   tv=$(best_time : "$vexa" test -q "$work/$set.small")
   tx=$(best_time : sh -c "xz -dc '$work/$set.xz' >/dev/null")
   row "decode speed, small, $set, vs xz -dc" "vexa test $tv s" "xz -dc $tx s" "$(ratio "$tx" "$tv")"
@@ -97,7 +98,8 @@ done
 
 echo "== installer-like payload: every tool's archive, one run"
 # The folder of bench/datasets.sh packed by each tool; the rows give each archive against the
-# input's size, and the small method against xz -6 and 7zz -mx=9 (solid, one thread).
+# input's size, and the small method against xz -6 and 7zz -mx=9 (solid; two threads each for
+# the time and memory rows).
 payload=$data/installer
 input=$(du -sb --apparent-size "$payload" | cut -f1)
 files_in=$(find "$payload" -type f | wc -l)
@@ -105,17 +107,17 @@ rm -f "$work"/installer.*
 (cd "$payload" &&
   "$vexa" create -q --method fast "$work/installer.fast.vexa" . &&
   /usr/bin/time -f '%e %M' -o "$work/installer.small.time" \
-    "$vexa" create -q --method small "$work/installer.small.vexa" . &&
+    "$vexa" create -q -j 2 --method small "$work/installer.small.vexa" . &&
   zip -q -9 -r "$work/installer.zip" . &&
   tar -cf - . | gzip -9 >"$work/installer.tar.gz" &&
   tar -cf - . | zstd -q -19 -T1 >"$work/installer.tar.zst" &&
   tar -cf - . | xz -6 -T1 >"$work/installer.tar.xz" &&
   /usr/bin/time -f '%e %M' -o "$work/installer.7z.time" \
-    7zz a -mx=9 -mmt=1 -ms=on -bso0 -bsp0 "$work/installer.7z" .)
+    7zz a -mx=9 -mmt=2 -ms=on -bso0 -bsp0 "$work/installer.7z" .)
 read -r vt vm < <(tail -1 "$work/installer.small.time")
 read -r st sm < <(tail -1 "$work/installer.7z.time")
-row "create --method small, installer, vs 7zz -mx=9 -mmt=1" "vexa $vt s" "7zz $st s" "$(ratio "$vt" "$st")"
-row "encoder peak memory, installer, vs 7zz -mx=9 -mmt=1" "vexa $((vm / 1024)) MB" \
+row "create --method small -j 2, installer, vs 7zz -mx=9 -mmt=2" "vexa $vt s" "7zz $st s" "$(ratio "$vt" "$st")"
+row "encoder peak memory, 2 threads, installer, vs 7zz -mx=9 -mmt=2" "vexa $((vm / 1024)) MB" \
   "7zz $((sm / 1024)) MB" "$(ratio "$vm" "$sm")"
 for pair in "vexa create --method fast:installer.fast.vexa" "zip -9 -r:installer.zip" \
   "tar | gzip -9:installer.tar.gz" "tar | zstd -19:installer.tar.zst" "tar | xz -6:installer.tar.xz" \
