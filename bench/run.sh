@@ -271,9 +271,11 @@ windows_rows() {
     cp "$data"/text.bin "$data"/binaries.bin "$data"/mix.bin "$dir/sets/"
     echo tiny >"$dir/tiny/tiny.txt"
     for payload in sets tiny; do
-      (cd "$dir" && "$vexa" sfx -q --method small --stub "$win/sfx/sfxstub.exe" "$dir/$payload.exe" "$payload")
-      best_time "rm -rf '$dir/out'" "$wine" "$dir/$payload.exe" /S "/D=$("$wine" winepath -w "$dir/out")" \
-        >"$dir/$payload.time"
+      # (--switches: without it a self-extractor ignores /S and waits in its dialog.)
+      (cd "$dir" && "$vexa" sfx -q --switches --method small --stub "$win/sfx/sfxstub.exe" \
+        "$dir/$payload.exe" "$payload")
+      best_time "rm -rf '$dir/out'" timeout 600 "$wine" "$dir/$payload.exe" /S \
+        "/D=$("$wine" winepath -w "$dir/out")" >"$dir/$payload.time"
       [ -e "$dir/out/$payload" ] || echo "the $bits-bit stub extracted nothing from $payload.exe"
     done
     awk -v a="$(cat "$dir/sets.time")" -v b="$(cat "$dir/tiny.time")" 'BEGIN { printf "%.3f", a - b }' \
