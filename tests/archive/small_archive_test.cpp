@@ -111,8 +111,12 @@ TEST_F(SmallArchiveTest, InOrderDecodesReadTheRunOnce) {
     // 2,000 small files in one run: decoding them in order reads the archive about once; a
     // restart per entry would read it a thousand times.
     std::vector<pack::SmallInput> inputs;
-    for (int i = 0; i < 2000; ++i)
-        inputs.push_back(Input("f" + std::to_string(i), SampleText(200, i)));
+    for (int i = 0; i < 2000; ++i) {
+        // Appended: GCC 12 warns (-Wrestrict, wrongly) of "f" + a temporary.
+        std::string name = "f";
+        name += std::to_string(i);
+        inputs.push_back(Input(name, SampleText(200, i)));
+    }
     const Bytes archive = pack::BuildSmallArchive(inputs);
     Open(archive);
     for (const auto& input : inputs) ASSERT_EQ(Decode(input.meta.name).first, Result::Success);

@@ -1,6 +1,7 @@
 // Fixtures for the reader tests: temporary folders, crafted blocks and archives.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -57,9 +58,11 @@ inline Bytes ToBytes(const std::string& text) {
     return Bytes(text.begin(), text.end());
 }
 
-inline Bytes Scrambled(Bytes bytes) {
-    for (auto& b : bytes) b ^= kScrambleMask;
-    return bytes;
+inline Bytes Scrambled(const Bytes& bytes) {
+    Bytes out(bytes.size());
+    std::transform(bytes.begin(), bytes.end(), out.begin(),
+                   [](uint8_t b) { return uint8_t(b ^ kScrambleMask); });
+    return out;
 }
 
 inline Bytes Concat(const Bytes& a, const Bytes& b) {
