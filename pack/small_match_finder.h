@@ -28,9 +28,8 @@ class MatchFinder {
     MatchFinder(std::span<const uint8_t> data, size_t window, unsigned depth, unsigned nice);
 
     // Matches at `pos`, each longer than the one before, into `out`; returns how many. Every
-    // position must be passed once, in order, to Find or Skip.
+    // position must be passed once, in order.
     size_t Find(size_t pos, Match* out);
-    void Skip(size_t pos) { Insert(pos, nullptr); }
 
   private:
     // Puts `pos` at the root of its tree; with `out`, stores the matches met on the way.
